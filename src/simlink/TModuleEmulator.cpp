@@ -191,9 +191,19 @@ void TModuleEmulator::FailSends(TSendFailure failure, int count) {
 
 void TModuleEmulator::ClearSendFailures() {
   FailSends(TSendFailure::None, 0);
+  PlannedOutcomes.clear();
+}
+
+void TModuleEmulator::PlanSends(const std::vector<TSendFailure>& outcomes) {
+  PlannedOutcomes.insert(PlannedOutcomes.end(), outcomes.begin(), outcomes.end());
 }
 
 TSendFailure TModuleEmulator::TakeSendFailure() {
+  if (!PlannedOutcomes.empty()) {
+    const TSendFailure next = PlannedOutcomes.front();
+    PlannedOutcomes.pop_front();
+    return next;
+  }
   if (PlannedFailures == 0) return TSendFailure::None;
   if (PlannedFailures > 0) --PlannedFailures;
   return PlannedFailure;

@@ -116,6 +116,8 @@ class TModuleEmulator {
   // from now on). Transports take one failure per message with TakeSendFailure.
   void FailSends(TSendFailure failure, int count = -1);
   void ClearSendFailures();
+  // The outcomes of the next messages, one each, taken before the setting of FailSends.
+  void PlanSends(const std::vector<TSendFailure>& outcomes);
   TSendFailure TakeSendFailure();
 
   // Request log (off by default).
@@ -147,6 +149,7 @@ class TModuleEmulator {
   TWriteHook AfterWrite;
   TBlockHook AfterExecute;
 
+  std::deque<TSendFailure> PlannedOutcomes;
   TSendFailure PlannedFailure = TSendFailure::None;
   int PlannedFailures = 0;
 

@@ -62,8 +62,9 @@ TPosixTransport::~TPosixTransport() {
 }
 
 int TPosixTransport::Connect(const std::string& windowClass, int& error) {
-  std::string dir;
-  if (!ResolveRuntimeDir(RuntimeDir, dir, Problem)) {
+  std::string dir, refused;
+  if (!ResolveRuntimeDir(RuntimeDir, dir, refused)) {
+    Problem = refused;
     error = EACCES;
     return -1;
   }
@@ -84,7 +85,8 @@ int TPosixTransport::Connect(const std::string& windowClass, int& error) {
   // A Unix-domain connect completes at once or fails (EAGAIN when the server's queue is full).
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     error = errno;
-    Problem = path + ": " + std::strerror(error);
+    // Nobody listening is the ordinary "simulator not running"; anything else is worth keeping.
+    if (error != ENOENT && error != ECONNREFUSED) Problem = path + ": " + std::strerror(error);
     close(fd);
     return -1;
   }

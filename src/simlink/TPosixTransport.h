@@ -40,7 +40,8 @@ class TPosixTransport final : public TFSUIPCTransport {
   void Sleep(std::uint32_t ms) override;
   std::uint64_t NowMs() override;
 
-  // Why the last window search or send failed (runtime directory refused, peer refused, ...).
+  // Why the module could last not be reached, beyond "nobody listening": runtime directory refused,
+  // server of another user, ...
   const std::string& LastProblem() const { return Problem; }
   // Tests: the user id a server must run under (normally our own).
   void SetExpectedServerUidForTesting(uid_t uid) { ExpectedServerUid = uid; }
