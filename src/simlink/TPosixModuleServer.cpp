@@ -314,10 +314,15 @@ std::uint32_t TPosixModuleServer::ExecuteNamedBlock(TClient& client, const std::
     client.MappedName = name;
   }
   // The block executes on a private copy: what was validated is what runs, whatever the other side
-  // does to the shared memory meanwhile.
-  std::memcpy(Work.data(), client.Mapped, fsuipc::kBlockSize);
-  const std::uint32_t result = Emulator.Execute(Work.data(), Work.size());
-  if (result == fsuipc::kModuleSuccess) std::memcpy(client.Mapped, Work.data(), fsuipc::kBlockSize);
+  // does to the shared memory meanwhile. Only the requests are copied (the whole block when they do
+  // not form a batch, so that the emulator refuses it as it stands).
+  std::size_t used = fsuipc::kBlockSize;
+  if (TModuleEmulator::Validate(client.Mapped, fsuipc::kBlockSize, &used) != TBlockFault::None) {
+    used = fsuipc::kBlockSize;
+  }
+  std::memcpy(Work.data(), client.Mapped, used);
+  const std::uint32_t result = Emulator.Execute(Work.data(), used);
+  if (result == fsuipc::kModuleSuccess) std::memcpy(client.Mapped, Work.data(), used);
   return result;
 }
 
