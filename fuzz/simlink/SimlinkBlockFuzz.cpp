@@ -96,7 +96,8 @@ void ClientSide(const std::uint8_t* data, std::size_t size) {
   std::uint32_t code = 0;
   const bool queued = link.QueuedBytes() > 0;
   const bool processed = link.Process(code);
-  Check(processed == queued);
+  // The module may refuse what the input queued (an offset past its space); nothing else may fail.
+  Check(queued ? (processed || code == kCodeModuleRefused) : code == kCodeNothingQueued);
   Check(link.QueuedBytes() == 0);
   link.Close();
 }

@@ -39,7 +39,8 @@ class TFSUIPC {
   // Queues a read of `size` bytes at `offset`; after a successful Process `destination` holds them.
   bool Read(std::uint32_t offset, std::uint32_t size, void* destination, std::uint32_t& code);
   bool Read(std::uint32_t offset, std::uint32_t size, void* destination);
-  // Queues a write; the source bytes are copied at once.
+  // Queues a write; the source bytes are copied at once. A null source with a non-zero size cannot
+  // form a request and is refused like one that does not fit (15).
   bool Write(std::uint32_t offset, std::uint32_t size, const void* source, std::uint32_t& code);
   bool Write(std::uint32_t offset, std::uint32_t size, const void* source);
   // Sends the queued batch and distributes the replies; the queue is empty afterwards.

@@ -214,6 +214,16 @@ TEST_F(FSUIPCBatch, WritesReachTheModuleInOrderInOneBatch) {
   EXPECT_EQ(writes[2].Bytes, Le32(0x0000FFFF));
 }
 
+TEST_F(FSUIPCBatch, WriteWithoutSourceBytesIsRefused) {
+  OpenLink();
+  std::uint32_t code = 0;
+  EXPECT_FALSE(Link.Write(0x4000, 4, nullptr, code));
+  EXPECT_EQ(code, kCodeRequestTooLarge);
+  EXPECT_EQ(Link.QueuedBytes(), 0u);
+  EXPECT_TRUE(Link.Write(0x4000, 0, nullptr, code));
+  EXPECT_TRUE(Link.Process(code));
+}
+
 TEST_F(FSUIPCBatch, WriteCopiesTheSourceAtOnce) {
   OpenLink();
   std::uint32_t source = 1;
