@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "SimlinkTestSupport.h"
@@ -91,6 +92,10 @@ struct LimitCase {
   std::uint32_t Size;
   std::uint32_t Code;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class FSUIPCLimit : public LoopbackLinkTest, public ::testing::WithParamInterface<LimitCase> {};
 
@@ -276,6 +281,9 @@ struct VersionCase {
   std::uint32_t Code;
   std::uint32_t FSVersion;  // after a successful open
 };
+void PrintTo(const VersionCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class FSUIPCOpenVersions : public LoopbackLinkTest, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -326,6 +334,9 @@ struct OpenFailureCase {
   void (*Arrange)(TLoopbackTransport&, TModuleEmulator&);
   std::uint32_t Code;
 };
+void PrintTo(const OpenFailureCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class FSUIPCOpenFailures : public LoopbackLinkTest, public ::testing::WithParamInterface<OpenFailureCase> {};
 
@@ -459,6 +470,9 @@ struct SendCase {
   std::uint64_t Attempts;
   std::uint64_t ElapsedMs;  // on the transport's clock
 };
+void PrintTo(const SendCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class FSUIPCSend : public LoopbackLinkTest, public ::testing::WithParamInterface<SendCase> {};
 
@@ -503,6 +517,9 @@ struct HostileCase {
   void (*Rewrite)(std::uint8_t* block);
   std::array<bool, 3> Copied;
 };
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class FSUIPCHostileReply : public LoopbackLinkTest, public ::testing::WithParamInterface<HostileCase> {};
 
@@ -642,6 +659,9 @@ struct SlotCountCase {
   std::uint64_t Exchanges;
   int Registered;  // slot index, -1 none
 };
+void PrintTo(const SlotCountCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class FSUIPCHostileSlotCount : public LoopbackLinkTest,
                                public ::testing::WithParamInterface<SlotCountCase> {};

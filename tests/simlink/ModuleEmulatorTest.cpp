@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct RefusalCase {
   std::vector<std::uint8_t> Block;
   TBlockFault Fault;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class ModuleEmulatorRefuses : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -113,6 +118,9 @@ struct AcceptCase {
   const char* Name;
   std::vector<std::uint8_t> Block;
 };
+void PrintTo(const AcceptCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class ModuleEmulatorAccepts : public ::testing::TestWithParam<AcceptCase> {};
 
