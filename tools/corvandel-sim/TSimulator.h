@@ -1,0 +1,112 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "corvandel-sim/SimGeometry.h"
+#include "corvandel-sim/TSimCommand.h"
+#include "corvandel-sim/TSimEventLog.h"
+#include "corvandel-sim/TSimWeather.h"
+#include "corvandel-sim/TTrafficModel.h"
+#include "simlink/FSOffsets.h"
+#include "simlink/TModuleEmulator.h"
+
+namespace corvandel {
+
+// What a run of the simulator starts from.
+struct TSimSettings {
+  std::uint64_t Seed = 1;
+  int AircraftCount = 150;
+  int StartSecondsOfDay = 12 * 3600;
+  // Seconds the traffic runs before the first client can look, so that it shows every phase.
+  int WarmUpSeconds = 1800;
+};
+
+// The own aircraft, which the simulator's pilot flies (and the operator moves with "own").
+struct TSimOwnAircraft {
+  simgeo::TPosition Position;
+  double AltitudeFt = 0.0;
+  bool OnGround = true;
+  std::uint16_t Com1 = 0x1825;  // 118.25, the frequency the console's message window starts with
+  std::string Airline = "Corvandel Air";
+  std::string FlightNumber = "CVA101";
+};
+
+// The stand-in simulator behind the module emulator: publishes the traffic model, the own aircraft
+// and the clock at the offsets the console reads, answers weather requests, carries out remove
+// requests, shows messages, presses hot keys, and logs every event. It knows nothing of the
+// transport; the program's main loop calls Tick once a second and hands it operator input.
+class TSimulator {
+ public:
+  // The world, the busy airport (one of the world's) and the log must outlive the simulator; the
+  // simulator installs its hooks on the emulator and removes them when destroyed.
+  TSimulator(TModuleEmulator& emulator, const TSimWorld& world, const TSimAirport& busy,
+             const TSimSettings& settings, TSimEventLog& log);
+  ~TSimulator();
+  TSimulator(const TSimulator&) = delete;
+  TSimulator& operator=(const TSimulator&) = delete;
+
+  // Fills the picture (with its warm-up) and publishes everything.
+  void Start();
+  // One second: traffic and clock advance unless paused; the tables are published again.
+  void Tick();
+
+  // One line of operator input: parsed and carried out, or refused with an "error" line. False when
+  // the line asked the simulator to quit.
+  bool HandleInputLine(std::string_view line);
+  bool Execute(const TSimCommand& command);
+
+  // The main loop reports how many clients are connected; changes are logged.
+  void NoteClientCount(std::size_t count);
+
+  TTrafficModel& Model() { return Traffic; }
+  const TTrafficModel& Model() const { return Traffic; }
+  TSimWeather& Weather() { return Stations; }
+  const TSimOwnAircraft& OwnAircraft() const { return Own; }
+  int GetClock() const { return Clock; }
+  bool IsPaused() const { return Paused; }
+
+ private:
+  void AfterWrite(std::uint32_t offset, std::uint32_t size);
+  void AfterBatch();
+
+  void PublishTables();
+  void PublishOwnAircraft();
+  void PublishClock();
+  void AnswerWeatherRequest();
+  void CarryOutRemoveRequest();
+  void ShowMessage();
+  void CompareHotKeySlots();
+  void RemoveAircraft(std::int32_t id, std::string_view by);
+  void ApplyBusyWind();
+
+  void PressKey(std::uint8_t code);
+  void ChangeWeather(const TSimCommand& command);
+  void AddTraffic(const TSimCommand& command);
+  void ListTraffic();
+  void LogStatus();
+
+  TModuleEmulator& Emulator;
+  const TSimWorld& World;
+  const TSimAirport& Busy;
+  TSimEventLog& Log;
+  TSimRandom WeatherRandom;
+  TTrafficModel Traffic;
+  TSimWeather Stations;
+  TSimOwnAircraft Own;
+  int WarmUpSeconds;
+  int Clock;
+  bool Paused = false;
+  std::size_t Clients = 0;
+
+  // Remove request words written in the batch being executed (bit per word).
+  unsigned RemoveWords = 0;
+  std::set<std::int32_t> RemovedIds;  // removed or reported unknown: repeats stay quiet
+  std::string LastWeatherStation;
+  std::array<std::uint8_t, fsoffset::kHotKeySlotLimit * fsoffset::kHotKeySlotSize> HotKeyShadow{};
+};
+
+}  // namespace corvandel
