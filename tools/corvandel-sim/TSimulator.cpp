@@ -46,7 +46,8 @@ void StoreText(std::uint8_t* at, std::uint32_t field, std::uint32_t size, std::s
 
 std::string KeyName(std::uint8_t code) {
   if (std::isalnum(code)) return std::string(1, static_cast<char>(code));
-  return "#" + std::to_string(code);
+  std::string name(1, '#');
+  return name += std::to_string(code);
 }
 
 std::string Fixed(double value, int decimals) {

@@ -333,7 +333,7 @@ std::string TTrafficModel::NewAtcId(bool generalAviation) {
     if (generalAviation) {
       // A German registration without its dash: D-EABC.
       static constexpr char kClasses[] = {'E', 'E', 'E', 'K', 'M', 'I', 'G'};
-      id = "D";
+      id.assign(1, 'D');
       id += kClasses[Random.Uniform(0, static_cast<int>(sizeof kClasses) - 1)];
       for (int i = 0; i < 3; ++i)
         id += static_cast<char>('A' + Random.Uniform(0, 25));
