@@ -220,7 +220,7 @@ TScriptValue CallBuiltin(TBuiltinId id, const std::vector<TScriptValue>& a,
       static const char* kHex = "0123456789ABCDEF";
       for (uint32_t v = value; v != 0; v >>= 4)
         hex.insert(hex.begin(), kHex[v & 15u]);
-      if (hex.empty()) hex = "0";
+      if (hex.empty()) hex.push_back('0');
       if (static_cast<int>(hex.size()) < digits) hex.insert(0, static_cast<size_t>(digits) - hex.size(), '0');
       return TScriptValue::Text(AsciiToText(hex));
     }

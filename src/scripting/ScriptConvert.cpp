@@ -176,8 +176,8 @@ std::string FloatText(double value, int precision) {
   std::string out = negative ? "-" : "";
   if (exponent >= precision || exponent < -4) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    if (digits.size() > 1) out.append(1, '.').append(digits, 1, std::string::npos);
+    out.append(1, 'E').append(std::to_string(exponent));
     return out;
   }
   if (exponent < 0) {

@@ -69,8 +69,10 @@ class TDCScripter {
   uint64_t MaxSteps = 0;
   // Routine calls that may be nested.
   int MaxCallDepth = 200;
-  // Machine stack the running script may take; deeper nesting stops it with an error.
-  size_t MaxStackBytes = 512 * 1024;
+  // Machine stack the running script may take (about 1 KiB per nested call in a release build,
+  // 4 KiB with sanitizers); deeper nesting stops it with an error. Keep it well below the
+  // thread's stack size.
+  size_t MaxStackBytes = 1024 * 1024;
   // Longest string a script may build.
   size_t MaxStringLength = 16 * 1024 * 1024;
 

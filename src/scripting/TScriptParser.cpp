@@ -440,6 +440,14 @@ TStmtPtr TScriptParser::ParseSimpleStatement() {
     return statement;
   }
   if (Is(TTokenKind::Equal)) FailExpected("':='");
+  if (target->Kind == TExprKind::Member) {
+    // obj.Method; calls a method without arguments.
+    auto& member = static_cast<TMemberExpr&>(*target);
+    auto call =
+        std::make_unique<TMethodCallExpr>(member.Pos, std::move(member.Object), member.Name, member.Key);
+    call->Height = target->Height;
+    target = std::move(call);
+  }
   if (target->Kind != TExprKind::Name && target->Kind != TExprKind::Call &&
       target->Kind != TExprKind::MethodCall) {
     FailExpected("':='");
