@@ -348,7 +348,7 @@ TScriptValue CallBuiltin(TBuiltinId id, const std::vector<TScriptValue>& a,
       return TScriptValue::DateTime(now - std::trunc(now));
     }
     case B::FormatDateTime:
-      return TScriptValue::Text(FormatDateTimeText(Text(a[0]), a[1].AsDateTime()));
+      return TScriptValue::Text(FormatDateTimeText(Text(a[0]), a[1].AsDateTime(), maxLength));
     case B::DateToStr:
       return TScriptValue::Text(DateText(a[0].AsDateTime()));
     case B::TimeToStr:

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 
 #include "scripting/EScriptError.h"
@@ -83,7 +84,8 @@ bool StartsWithNoCase(std::u32string_view text, size_t at, std::u32string_view w
   return LowerCaseAscii(std::u32string(text.substr(at, word.size()))) == word;
 }
 
-void AppendFormatted(std::u32string& out, std::u32string_view format, const TDateParts& p, int depth);
+void AppendFormatted(std::u32string& out, std::u32string_view format, const TDateParts& p, int depth,
+                     size_t maxLength = SIZE_MAX);
 
 void AppendSpecifier(std::u32string& out, std::u32string_view format, size_t& i, const TDateParts& p,
                      bool twelveHour, bool& afterHour, int depth) {
@@ -178,12 +180,17 @@ void AppendSpecifier(std::u32string& out, std::u32string_view format, size_t& i,
   if ((lower >= U'a' && lower <= U'z')) afterHour = false;
 }
 
-void AppendFormatted(std::u32string& out, std::u32string_view format, const TDateParts& p, int depth) {
+void AppendFormatted(std::u32string& out, std::u32string_view format, const TDateParts& p, int depth,
+                     size_t maxLength) {
   if (depth > 2) return;  // the built-in formats nest at most twice
   const bool twelveHour = HasAmPm(format);
   bool afterHour = false;
   size_t i = 0;
   while (i < format.size()) {
+    // One specifier adds at most a few dozen characters.
+    if (out.size() > maxLength) {
+      throw EScriptError("String too long (more than " + std::to_string(maxLength) + " characters)");
+    }
     const char32_t c = format[i];
     if (c == U'"' || c == U'\'') {
       const size_t close = format.find(c, i + 1);
@@ -303,10 +310,10 @@ bool EncodeTimeValue(int hour, int minute, int second, int millisecond, double& 
   return true;
 }
 
-std::u32string FormatDateTimeText(std::u32string_view format, double dateTime) {
+std::u32string FormatDateTimeText(std::u32string_view format, double dateTime, size_t maxLength) {
   const TDateParts parts = CheckedParts(dateTime);
   std::u32string out;
-  AppendFormatted(out, format.empty() ? std::u32string_view(U"c") : format, parts, 0);
+  AppendFormatted(out, format.empty() ? std::u32string_view(U"c") : format, parts, 0, maxLength);
   return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,8 +29,8 @@ bool EncodeTimeValue(int hour, int minute, int second, int millisecond, double& 
 
 // FormatDateTime's format language (c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn
 // s ss z zzz t tt am/pm a/p ampm / : and quoted literals). Throws EScriptError for a value
-// outside the years 1 to 9999.
-std::u32string FormatDateTimeText(std::u32string_view format, double dateTime);
+// outside the years 1 to 9999 and for a result longer than `maxLength`.
+std::u32string FormatDateTimeText(std::u32string_view format, double dateTime, size_t maxLength = SIZE_MAX);
 // DateTimeToStr, DateToStr, TimeToStr.
 std::u32string DateTimeText(double dateTime);
 std::u32string DateText(double dateTime);

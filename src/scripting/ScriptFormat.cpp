@@ -158,8 +158,15 @@ std::u32string FormatText(std::u32string_view format, const std::vector<TScriptV
       leftAlign = true;
       width = -width;
     }
-    if (static_cast<size_t>(width) > maxLength) width = static_cast<int>(maxLength);
-    if (precision > kMaxPrecision && type != U's') precision = kMaxPrecision;
+    if (static_cast<size_t>(width) > maxLength ||
+        ((type == U'd' || type == U'u' || type == U'x') && static_cast<size_t>(precision) > maxLength &&
+         precision > 0)) {
+      throw EScriptError("String too long (more than " + std::to_string(maxLength) + " characters)");
+    }
+    // Floating point digits beyond these say nothing more.
+    if (precision > kMaxPrecision && type != U's' && type != U'd' && type != U'u' && type != U'x') {
+      precision = kMaxPrecision;
+    }
     if (next >= args.size()) {
       throw EScriptError("No argument for format '" + EncodeUtf8(spec) + "'", "EConvertError");
     }

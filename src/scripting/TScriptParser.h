@@ -78,7 +78,6 @@ class TScriptParser {
   std::vector<TScriptToken> Tokens;
   size_t Index = 0;
   int Depth = 0;
-  bool InRoutine = false;
 };
 
 }  // namespace corvandel

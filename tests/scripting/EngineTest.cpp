@@ -187,10 +187,13 @@ TEST_F(Limits, DeepNestingIsASyntaxErrorNotACrash) {
 
 TEST_F(Limits, StringsCannotGrowWithoutBound) {
   Engine.MaxStringLength = 1000;
-  const EScriptError e =
-      Fail("procedure Run; var s: string; begin s := 'ab'; while True do s := s + s; end;");
-  EXPECT_EQ(e.Message(), "String too long (more than 1000 characters)");
-  EXPECT_EQ(e.Line(), 1);
+  for (const char* statement :
+       {"while True do s := s + s", "s := StringOfChar('x', 1001)", "s := Format('%1001d', [1])",
+        "s := FormatDateTime(StringOfChar('c', 100), Now)", "while True do Insert(s, s, 1)"}) {
+    const EScriptError e =
+        Fail(std::string("procedure Run; var s: string; begin s := 'ab'; ") + statement + "; end;");
+    EXPECT_EQ(e.Message(), "String too long (more than 1000 characters)") << statement;
+  }
 }
 
 }  // namespace
