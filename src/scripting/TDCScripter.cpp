@@ -32,7 +32,7 @@ void TDCScripter::Rethrow(EScriptError error) const {
 }
 
 std::shared_ptr<TDCScripter::TCompiled> TDCScripter::Compiled() {
-  if (Current && CurrentRevision == Script.Revision()) return Current;
+  if (Current && CurrentRevision == Script.Revision() && CurrentLanguage == Language) return Current;
   auto compiled = std::make_shared<TCompiled>();
   try {
     if (!Language.empty() && NameKey(Language) != "delphiscript") {
@@ -56,6 +56,7 @@ std::shared_ptr<TDCScripter::TCompiled> TDCScripter::Compiled() {
   }
   Current = std::move(compiled);
   CurrentRevision = Script.Revision();
+  CurrentLanguage = Language;
   return Current;
 }
 

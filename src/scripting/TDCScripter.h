@@ -99,6 +99,7 @@ class TDCScripter {
   std::shared_ptr<const TScriptRegistry> Registry;
   std::shared_ptr<TCompiled> Current;
   std::optional<uint64_t> CurrentRevision;
+  std::string CurrentLanguage;
 };
 
 }  // namespace corvandel

@@ -73,7 +73,6 @@ TEST(Engine, RefusesRoutinesThatNeedParametersAndOtherLanguages) {
   engine.Script.SetText("procedure Handler(x: Integer); begin end;");
   EXPECT_THROW(engine.CallNoParamsMethod("Handler"), EScriptError);
   engine.Language = "JScript";
-  engine.Script.Add("");
   try {
     engine.Compile();
     FAIL() << "no error";

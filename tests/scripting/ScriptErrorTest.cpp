@@ -2,6 +2,7 @@
 // the line, column and message the caller receives.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "scripting/TDCScripter.h"
@@ -109,6 +110,10 @@ const TErrorCase kCases[] = {
      "  x := Saved.Message;\nend;",
      "5:14: Object has been destroyed", kRuntime},
 };
+
+void PrintTo(const TErrorCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class ScriptError : public testing::TestWithParam<TErrorCase> {};
 
