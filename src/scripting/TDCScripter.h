@@ -32,11 +32,11 @@ class TScriptRegistry;
 //     Messages().ShowError(e.what());       // e.ScriptName(), e.Line(), e.Column(), e.Message()
 //   }
 //
-// The script is read once, at the first call after its text changed (or by Compile()). A name
-// the script does not declare is offered to OnGetUserVarID, each time the line runs, with the name
-// as the script wrote it; an id of -1 (left unchanged) means "not a host variable" and the line
-// fails with "Undeclared identifier". A claimed name is read through OnGetUserVar and assigned
-// through OnSetUserVar. Callbacks report failure by throwing (EScriptError or any
+// The script is read once, at the first call after its text or Language changed (or by
+// Compile()). A name the script does not declare is offered to OnGetUserVarID, each time the
+// line runs, with the name as the script wrote it; an id of -1 (left unchanged) means "not a
+// host variable" and the line fails with "Undeclared identifier". A claimed name is read through
+// OnGetUserVar and assigned through OnSetUserVar. Callbacks report failure by throwing (EScriptError or any
 // std::exception): the running routine stops (unless the script catches it in try/except) and
 // the caller of CallNoParamsMethod receives an EScriptError with the message and the line.
 //
