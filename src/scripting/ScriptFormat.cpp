@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kMaxPrecision = 50;
 
-[[noreturn]] void Invalid(std::u32string_view spec) {
-  throw EScriptError("Format '" + EncodeUtf8(spec) + "' invalid or incompatible with argument",
+[[noreturn]] void Invalid(std::u32string_view specifier) {
+  throw EScriptError("Format '" + EncodeUtf8(specifier) + "' invalid or incompatible with argument",
                      "EConvertError");
 }
 
@@ -69,7 +69,7 @@ bool IsNumber(const TScriptValue& v) {
          kind == TScriptValueKind::DateTime;
 }
 
-int64_t IntegerArgument(const TScriptValue& v, std::u32string_view spec) {
+int64_t IntegerArgument(const TScriptValue& v, std::u32string_view specifier) {
   switch (v.Kind()) {
     case TScriptValueKind::Integer:
       return v.RawInteger();
@@ -81,7 +81,7 @@ int64_t IntegerArgument(const TScriptValue& v, std::u32string_view spec) {
     default:
       break;
   }
-  Invalid(spec);
+  Invalid(specifier);
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ std::u32string FormatText(std::u32string_view format, const std::vector<TScriptV
     if (i >= format.size()) Invalid(format.substr(start));
     const char32_t type = format[i] >= U'A' && format[i] <= U'Z' ? format[i] + 32 : format[i];
     ++i;
-    const std::u32string_view spec = format.substr(start, i - start);
+    const std::u32string_view specifier = format.substr(start, i - start);
     if (width < 0) {
       leftAlign = true;
       width = -width;
@@ -168,7 +168,7 @@ std::u32string FormatText(std::u32string_view format, const std::vector<TScriptV
       precision = kMaxPrecision;
     }
     if (next >= args.size()) {
-      throw EScriptError("No argument for format '" + EncodeUtf8(spec) + "'", "EConvertError");
+      throw EScriptError("No argument for format '" + EncodeUtf8(specifier) + "'", "EConvertError");
     }
     const TScriptValue& arg = args[next++];
     std::u32string piece;
@@ -176,7 +176,7 @@ std::u32string FormatText(std::u32string_view format, const std::vector<TScriptV
       case U'd':
       case U'u':
       case U'x': {
-        int64_t value = IntegerArgument(arg, spec);
+        int64_t value = IntegerArgument(arg, specifier);
         if (type == U'u' || type == U'x') value = static_cast<int64_t>(static_cast<uint32_t>(value));
         const bool negative = value < 0;
         std::string digits;
@@ -201,7 +201,7 @@ std::u32string FormatText(std::u32string_view format, const std::vector<TScriptV
       case U'f':
       case U'g':
       case U'n': {
-        if (!IsNumber(arg)) Invalid(spec);
+        if (!IsNumber(arg)) Invalid(specifier);
         const double value = arg.AsFloat();
         std::string text;
         if (type == U'e') text = Scientific(value, precision < 0 ? 15 : (precision == 0 ? 1 : precision));
@@ -218,7 +218,7 @@ std::u32string FormatText(std::u32string_view format, const std::vector<TScriptV
         break;
       }
       default:
-        Invalid(spec);
+        Invalid(specifier);
     }
     if (piece.size() < static_cast<size_t>(width)) {
       const std::u32string pad(static_cast<size_t>(width) - piece.size(), U' ');
