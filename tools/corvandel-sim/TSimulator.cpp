@@ -84,7 +84,7 @@ TSimulator::~TSimulator() {
 }
 
 void TSimulator::Start() {
-  ApplyBusyWind();
+  ApplyBusyWind(true);
   Traffic.Populate(WarmUpSeconds);
   PublishTables();
   PublishOwnAircraft();
@@ -387,15 +387,15 @@ void TSimulator::ChangeWeather(const TSimCommand& command) {
   if (command.WindSpeedKt) weather.WindSpeedKt = *command.WindSpeedKt;
   Stations.Set(command.Station, weather);
   Log.Event("weather-set", "station=" + command.Station + " " + TSimWeather::Describe(weather));
-  if (command.Station == Busy.ICAO) ApplyBusyWind();
+  if (command.Station == Busy.ICAO) ApplyBusyWind(false);
 }
 
-void TSimulator::ApplyBusyWind() {
+void TSimulator::ApplyBusyWind(bool logAlways) {
   const TSimStationWeather* weather = Stations.Find(Busy.ICAO);
   if (weather == nullptr) return;
   const std::vector<int> before = Traffic.GetActiveRunways();
   Traffic.SetWind(weather->WindDirectionDeg, weather->WindSpeedKt);
-  if (Traffic.GetActiveRunways() == before) return;
+  if (!logAlways && Traffic.GetActiveRunways() == before) return;
   Log.Event("runways-in-use",
             "airport=" + TSimEventLog::Escape(Busy.ICAO) + " runways=" + Traffic.ActiveRunwaysText());
   PublishTables();

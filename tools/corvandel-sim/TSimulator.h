@@ -81,7 +81,8 @@ class TSimulator {
   void ShowMessage();
   void CompareHotKeySlots();
   void RemoveAircraft(std::int32_t id, std::string_view by);
-  void ApplyBusyWind();
+  // Lets the busy airport's wind choose its runways; logs the runways in use when they changed.
+  void ApplyBusyWind(bool logAlways);
 
   void PressKey(std::uint8_t code);
   void ChangeWeather(const TSimCommand& command);
