@@ -151,6 +151,8 @@ class SimulatorProgram : public ::testing::Test {
 
 TEST_F(SimulatorProgram, ServesTrafficRemovesAircraftAndPressesKeys) {
   ASSERT_TRUE(Start());
+  EXPECT_EQ(Process.Seen.front().find(" ready socket=" + Dir.Path + "/UIPCMAIN airport=EDDN "), 8u)
+      << "the ready line comes first";
   ASSERT_EQ(Link.Open(7), fsuipc::kCodeOk);
   EXPECT_FALSE(Process.WaitFor("client-connected clients=1").empty());
   EXPECT_FALSE(Process.WaitFor("version-check client=1004").empty());

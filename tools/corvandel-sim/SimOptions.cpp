@@ -128,7 +128,12 @@ std::string SimUsage() {
       "  --help                this text\n"
       "\n"
       "Commands on standard input, one per line:\n";
-  text += SimCommandHelp();
+  const std::string commands = SimCommandHelp();
+  for (std::size_t start = 0; start < commands.size();) {
+    const std::size_t end = commands.find('\n', start);
+    text += "  " + commands.substr(start, end - start + 1);
+    start = end == std::string::npos ? commands.size() : end + 1;
+  }
   text +=
       "\n"
       "Event log on standard output, one line per event, flushed per line:\n"
@@ -136,6 +141,7 @@ std::string SimUsage() {
       "                          holding outside text, text=..., is last and runs to the end of the line;\n"
       "                          bytes outside printable ASCII appear as \\xNN, a backslash as \\\\)\n"
       "  ready socket=PATH airport=ICAO aircraft=N seed=N window=NAME module=0xHEX simulator=0xHEX\n"
+      "                          (always the first line; a client can connect from then on)\n"
       "  runways-in-use airport=ICAO runways=28[,..]\n"
       "  client-connected clients=N          client-disconnected clients=N\n"
       "  version-check client=N module=0xHEX simulator=0xHEX window=NAME\n"

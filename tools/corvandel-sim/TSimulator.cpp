@@ -84,7 +84,7 @@ TSimulator::~TSimulator() {
 }
 
 void TSimulator::Start() {
-  ApplyBusyWind(true);
+  Traffic.SetWind(Stations.Find(Busy.ICAO)->WindDirectionDeg, Stations.Find(Busy.ICAO)->WindSpeedKt);
   Traffic.Populate(WarmUpSeconds);
   PublishTables();
   PublishOwnAircraft();
@@ -387,18 +387,22 @@ void TSimulator::ChangeWeather(const TSimCommand& command) {
   if (command.WindSpeedKt) weather.WindSpeedKt = *command.WindSpeedKt;
   Stations.Set(command.Station, weather);
   Log.Event("weather-set", "station=" + command.Station + " " + TSimWeather::Describe(weather));
-  if (command.Station == Busy.ICAO) ApplyBusyWind(false);
+  if (command.Station == Busy.ICAO) ApplyBusyWind();
 }
 
-void TSimulator::ApplyBusyWind(bool logAlways) {
+void TSimulator::ApplyBusyWind() {
   const TSimStationWeather* weather = Stations.Find(Busy.ICAO);
   if (weather == nullptr) return;
   const std::vector<int> before = Traffic.GetActiveRunways();
   Traffic.SetWind(weather->WindDirectionDeg, weather->WindSpeedKt);
-  if (!logAlways && Traffic.GetActiveRunways() == before) return;
+  if (Traffic.GetActiveRunways() == before) return;
+  LogRunwaysInUse();
+  PublishTables();
+}
+
+void TSimulator::LogRunwaysInUse() {
   Log.Event("runways-in-use",
             "airport=" + TSimEventLog::Escape(Busy.ICAO) + " runways=" + Traffic.ActiveRunwaysText());
-  PublishTables();
 }
 
 void TSimulator::AddTraffic(const TSimCommand& command) {

@@ -59,6 +59,9 @@ class TSimulator {
   bool HandleInputLine(std::string_view line);
   bool Execute(const TSimCommand& command);
 
+  // Logs the busy airport's runways in use (the program does so once it is ready).
+  void LogRunwaysInUse();
+
   // The main loop reports how many clients are connected; changes are logged.
   void NoteClientCount(std::size_t count);
 
@@ -82,7 +85,7 @@ class TSimulator {
   void CompareHotKeySlots();
   void RemoveAircraft(std::int32_t id, std::string_view by);
   // Lets the busy airport's wind choose its runways; logs the runways in use when they changed.
-  void ApplyBusyWind(bool logAlways);
+  void ApplyBusyWind();
 
   void PressKey(std::uint8_t code);
   void ChangeWeather(const TSimCommand& command);

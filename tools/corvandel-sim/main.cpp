@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   log.Event("ready", "socket=" + server.GetSocketPath() + " airport=" + busy->ICAO +
                          " aircraft=" + std::to_string(simulator.Model().Aircraft().size()) + " seed=" +
                          std::to_string(settings.Seed) + " window=" + options.WindowClass + version);
+  simulator.LogRunwaysInUse();
 
   server.SetTick(1000, [&simulator] { simulator.Tick(); });
   TSimLineReader input(
