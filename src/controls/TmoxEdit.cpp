@@ -1,13 +1,12 @@
 #include "controls/TmoxEdit.h"
 
 #include "controls/moxConvert.h"
+#include "controls/moxDialogKeys.h"
 #include "controls/moxLook.h"
 
-#include <QDialog>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QPushButton>
 
 namespace corvandel {
 namespace {
@@ -188,30 +187,15 @@ void TmoxEdit::DoExit() {
   if (FOnExitChange && text() != FOldText) FOnExitChange(this);
 }
 
-QPushButton* TmoxEdit::DialogDefaultButton() const {
-  const auto* dialog = qobject_cast<const QDialog*>(window());
-  if (!dialog) return nullptr;
-  const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
-  for (QPushButton* button : buttons) {
-    if (button->isDefault() && button->isVisible() && button->isEnabled()) return button;
-  }
-  return nullptr;
-}
-
 bool TmoxEdit::KeyDown(QKeyEvent* event) {
-  const int key = event->key();
-  const Qt::KeyboardModifiers modifiers = event->modifiers();
-  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-  const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+  const bool enter = IsEnterKey(event);
   // The dialog's default button takes a plain Enter before the field sees it.
-  const bool plainEnter = (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
-  if (enter && plainEnter && DialogDefaultButton()) {
+  if (IsPlainEnter(event) && DialogDefaultButton(this)) {
     event->ignore();
     return true;
   }
-  if ((enter || tab) && parentWidget()) {
-    const bool backwards = (modifiers & Qt::ShiftModifier) || key == Qt::Key_Backtab;
-    focusNextPrevChild(!backwards);
+  if ((enter || IsTabKey(event)) && parentWidget()) {
+    focusNextPrevChild(!IsBackwards(event));
     event->accept();
     return true;
   }

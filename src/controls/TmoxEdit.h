@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QPushButton;
-
 namespace corvandel {
 
 // The typed single-line entry field of the control library. In number fields it lets a typed
@@ -98,8 +96,6 @@ class TmoxEdit : public QLineEdit {
   QString ProspectiveText(const QString& typed) const;
   // Whether the number filter lets the typed text through.
   bool PassesFilter(const QString& typed) const;
-  // The enabled default button of the dialog this field sits in, which takes Enter.
-  QPushButton* DialogDefaultButton() const;
 
   bool FReadOnly = false;
   QString FDefaultValue;
