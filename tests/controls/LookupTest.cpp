@@ -247,6 +247,11 @@ struct SearchSqlCase {
   const char* SearchSql;
 };
 
+// Case tables print by name.
+void PrintTo(const SearchSqlCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
 class SearchSql : public ::testing::TestWithParam<SearchSqlCase> {};
 
 TEST_P(SearchSql, NameConditionComesFirstAndTheOldConditionIsWrapped) {

@@ -53,6 +53,11 @@ struct FilterCase {
   const char* After;
 };
 
+// Case tables print by name.
+void PrintTo(const FilterCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
 class EditFilter : public EditWindow, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(EditFilter, TypedCharacterIsTestedOnTheProspectiveText) {
@@ -123,6 +128,11 @@ struct ValidateCase {
   bool Valid;
   const char* Error;
 };
+
+// Case tables print by name.
+void PrintTo(const ValidateCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class EditValidation : public ::testing::TestWithParam<ValidateCase> {};
 
