@@ -31,6 +31,11 @@ TmoxComboBox::TmoxComboBox(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::editTextChanged, this, [this] { ProcessItem(); });
 }
 
+bool TmoxComboBox::InheritsFrom(std::string_view className) const {
+  return TScriptObject::InheritsFrom(className) || SameScriptName(className, "TComboBox") ||
+         SameScriptName(className, "TCustomComboBox");
+}
+
 void TmoxComboBox::FillList() {
   ClearList();
   if (FListSQL.isEmpty()) return;

@@ -2,6 +2,7 @@
 
 #include "controls/moxDataType.h"
 #include "controls/moxDatenForm.h"
+#include "scripting/TScriptObject.h"
 
 #include <QComboBox>
 #include <QString>
@@ -15,8 +16,8 @@ namespace corvandel {
 // its list query and keeps the chosen row's integer "ID" as ItemKey (-1 when nothing is chosen).
 // It validates like the typed edit (mandatory, "keine gültige Auswahl", an owner's check,
 // white/red when IsValid is read), can ask its owner for a new or edited record (F3, F4), and
-// moves the focus on with Enter and Tab.
-class TmoxComboBox : public QComboBox {
+// moves the focus on with Enter and Tab. Scripts see it as a TmoxComboBox, a kind of TComboBox.
+class TmoxComboBox : public QComboBox, public TScriptObject {
   Q_OBJECT
 
  public:
@@ -24,6 +25,9 @@ class TmoxComboBox : public QComboBox {
   using TValidateEvent = std::function<void(TmoxComboBox* sender, bool& isValid, QString& errorText)>;
 
   explicit TmoxComboBox(QWidget* parent = nullptr);
+
+  std::string ScriptClassName() const override { return "TmoxComboBox"; }
+  bool InheritsFrom(std::string_view className) const override;
 
   void SetListSQL(const QString& sql) { FListSQL = sql; }
   QString GetListSQL() const { return FListSQL; }

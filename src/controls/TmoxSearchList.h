@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/moxDatenForm.h"
+#include "scripting/TScriptObject.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,8 @@ class TmoxEdit;
 // A lookup control over the "INTERN" database that shows the chosen row's name and, on demand,
 // opens a search mode: three search fields (matched against "Bezeichnung", joined by the search
 // separator), the list, and the buttons "OK", "Neu", "Bearb.", "Abbr.". It keeps the chosen
-// row's "ID" as ItemKey and validates like the typed edit.
-class TmoxSearchList : public QWidget {
+// row's "ID" as ItemKey and validates like the typed edit. Scripts see it as a TmoxSearchList.
+class TmoxSearchList : public QWidget, public TScriptObject {
   Q_OBJECT
 
  public:
@@ -37,6 +38,8 @@ class TmoxSearchList : public QWidget {
   static QString ReminderText(const QString& name);
 
   explicit TmoxSearchList(QWidget* parent = nullptr);
+
+  std::string ScriptClassName() const override { return "TmoxSearchList"; }
 
   void SetListSQL(const QString& sql) { FListSQL = sql; }
   QString GetListSQL() const { return FListSQL; }
