@@ -183,7 +183,10 @@ TEST_F(ScriptFunctions, MessageYesNoAsksThroughTheMessageSeam) {
 }  // namespace
 }  // namespace corvandel
 
+// The combo box and the search list need an application object; without a display they run
+// offscreen (also while CTest lists the tests).
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
