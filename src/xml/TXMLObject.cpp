@@ -5,17 +5,18 @@
 #include <ostream>
 #include <utility>
 
+#include "xml/TXMLArena.h"
 #include "xml/TXMLParser.h"
 
 namespace corvandel {
 
 namespace {
 
-using TChildList = std::vector<std::unique_ptr<TXMLObject>>;
+using TChildList = TXMLList<std::unique_ptr<TXMLObject>>;
 
 const std::string kEmptyText;
 
-bool HasPropOfType(const std::vector<TXMLProperty>& props, TXMLPropertyType type) {
+bool HasPropOfType(const TXMLList<TXMLProperty>& props, TXMLPropertyType type) {
   return std::any_of(props.begin(), props.end(),
                      [type](const TXMLProperty& p) { return p.PropType == type; });
 }
@@ -25,7 +26,7 @@ void AppendUpper(std::string& out, std::string_view name) {
     out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c);
 }
 
-void AppendAttributes(std::string& out, const std::vector<TXMLProperty>& props) {
+void AppendAttributes(std::string& out, const TXMLList<TXMLProperty>& props) {
   bool first = true;
   for (const TXMLProperty& p : props) {
     if (p.PropType != prProp) continue;
@@ -43,7 +44,26 @@ void AppendAttributes(std::string& out, const std::vector<TXMLProperty>& props) 
 
 }  // namespace
 
+void* TXMLObject::operator new(std::size_t size, TXMLArena& arena) {
+  return arena.Allocate(size, alignof(TXMLObject));
+}
+
+void TXMLObject::operator delete(void*, TXMLArena&) noexcept {}
+
+void TXMLObject::operator delete(TXMLObject* p, std::destroying_delete_t) noexcept {
+  TXMLArena* arena = p->Arena;
+  void* block = dynamic_cast<void*>(p);
+  p->~TXMLObject();
+  if (arena) {
+    arena->Release();
+  } else {
+    ::operator delete(block);
+  }
+}
+
 TXMLObject::TXMLObject() = default;
+
+TXMLObject::TXMLObject(std::string_view name) : Name(name) {}
 
 TXMLObject::TXMLObject(std::string_view name, std::string_view value) : Name(name), Value(value) {}
 
@@ -52,7 +72,7 @@ TXMLObject::~TXMLObject() {
   TChildList pending = std::move(Childs);
   while (!pending.empty()) {
     std::unique_ptr<TXMLObject> child = std::move(pending.back());
-    pending.pop_back();
+    pending.truncate(pending.size() - 1);
     for (auto& grandChild : child->Childs)
       pending.push_back(std::move(grandChild));
     child->Childs.clear();
@@ -99,13 +119,14 @@ TXMLObject* TXMLObject::ChildAdd(std::string_view name, std::string_view value) 
 }
 
 void TXMLObject::ChildDelete(int index) {
-  if (index >= 0 && static_cast<std::size_t>(index) < Childs.size()) Childs.erase(Childs.begin() + index);
+  if (index >= 0 && static_cast<std::size_t>(index) < Childs.size())
+    Childs.erase(static_cast<std::size_t>(index));
 }
 
 std::unique_ptr<TXMLObject> TXMLObject::ChildExtract(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= Childs.size()) return nullptr;
-  std::unique_ptr<TXMLObject> child = std::move(Childs[index]);
-  Childs.erase(Childs.begin() + index);
+  std::unique_ptr<TXMLObject> child = std::move(Childs[static_cast<std::size_t>(index)]);
+  Childs.erase(static_cast<std::size_t>(index));
   return child;
 }
 
@@ -131,7 +152,8 @@ void TXMLObject::ChildsPurgeEmpty() {
       const TXMLObject& child = *childs[i];
       if (child.Childs.empty() && child.Props.empty() && child.Value.empty()) childs[i].reset();
     }
-    childs.erase(std::remove(childs.begin(), childs.end(), nullptr), childs.end());
+    childs.truncate(
+        static_cast<std::size_t>(std::remove(childs.begin(), childs.end(), nullptr) - childs.begin()));
   }
 }
 
@@ -140,7 +162,6 @@ void TXMLObject::Clear() {
   Value.clear();
   Props.clear();
   TChildList old = std::move(Childs);
-  Childs.clear();
   // Destroy through a temporary holder so that the non-recursive teardown of the destructor applies.
   TXMLObject holder;
   holder.Childs = std::move(old);
@@ -209,7 +230,7 @@ void TXMLObject::SingleChildsToProps() {
         childs[i].reset();
       }
     }
-    childs.resize(kept);
+    childs.truncate(kept);
   }
 }
 
@@ -218,7 +239,7 @@ void TXMLObject::PropsToSingleChilds() {
   while (!pending.empty()) {
     TXMLObject* element = pending.back();
     pending.pop_back();
-    std::vector<TXMLProperty>& props = element->Props;
+    TXMLList<TXMLProperty>& props = element->Props;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < props.size(); ++i) {
       if (props[i].PropType == prAttr) {
@@ -228,7 +249,7 @@ void TXMLObject::PropsToSingleChilds() {
         ++kept;
       }
     }
-    props.resize(kept);
+    props.truncate(kept);
     for (auto& child : element->Childs)
       pending.push_back(child.get());
   }

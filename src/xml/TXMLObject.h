@@ -4,15 +4,18 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "xml/TXMLList.h"
 #include "xml/TXMLProperty.h"
 #include "xml/XMLText.h"
 
 namespace corvandel {
 
+class TXMLArena;
 class TXMLObject;
 
 // Layout of the writer's output: otFile (LF, no indentation), otMemo (CR LF, one space per level),
@@ -25,10 +28,22 @@ using TSpecialTagEvent = std::function<void(TXMLObject& Sender, TXMLObject& ATag
 
 // One element of a document tree; the object a document is loaded on serves as the document node,
 // its children being the document's top-level elements. An element owns its children and properties.
+//
+// The reader places the elements it builds for a plain TXMLObject document in one arena that lives
+// until the last of them is destroyed; they behave like any other element (a child taken out with
+// ChildExtract keeps the arena alive). Classes derived from TXMLObject must not declare their own
+// operator new or delete.
 class TXMLObject {
  public:
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void* operator new(std::size_t size, TXMLArena& arena);
+  static void operator delete(void* p, TXMLArena& arena) noexcept;
+  // Destroys the element and returns its memory to wherever it came from.
+  static void operator delete(TXMLObject* p, std::destroying_delete_t) noexcept;
+
   TXMLObject();
-  explicit TXMLObject(std::string_view name, std::string_view value = {});
+  explicit TXMLObject(std::string_view name);
+  TXMLObject(std::string_view name, std::string_view value);
   TXMLObject(const TXMLObject&) = delete;
   TXMLObject& operator=(const TXMLObject&) = delete;
   // Frees the children (the whole subtree, without recursion), then the properties.
@@ -106,9 +121,10 @@ class TXMLObject {
  private:
   friend class TXMLParser;
 
-  std::vector<std::unique_ptr<TXMLObject>> Childs;
-  std::vector<TXMLProperty> Props;
+  TXMLList<std::unique_ptr<TXMLObject>> Childs;
+  TXMLList<TXMLProperty> Props;
   std::string Value;
+  TXMLArena* Arena = nullptr;  // where the element lives, when the reader placed it
 };
 
 }  // namespace corvandel

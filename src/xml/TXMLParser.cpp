@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "xml/TXMLArena.h"
 #include "xml/TXMLObject.h"
 
 namespace corvandel {
@@ -46,8 +48,9 @@ struct TOpenElement {
   std::uint32_t NameHash;
   TXMLPos ErrorPos;  // what the element's ErrorPos ends up as when its content parses cleanly
   std::size_t Certificate;
-  bool Parity;   // odd number of double quotes in text runs before the content start
-  bool Tainted;  // something inside could hide or fake its end tag
+  std::size_t Mark;  // where its children start on the builder's stack
+  bool Parity;       // odd number of double quotes in text runs before the content start
+  bool Tainted;      // something inside could hide or fake its end tag
 };
 
 std::uint32_t NameHash(const unsigned char* d, TIndex begin, std::uint32_t len) {
@@ -97,46 +100,58 @@ TIndex FindTagEnd(const unsigned char* d, TIndex from, TIndex last, bool& sawLt)
   return -1;
 }
 
+// The attribute segments of one start tag, gathered before the element is made.
+class TSpanBuffer {
+ public:
+  TSpanBuffer() : Spans(16) {}
+  void Clear() { Count = 0; }
+  void Push(const TAttrSpan& span) {
+    if (Count == Spans.size()) Spans.resize(Spans.size() * 2);
+    Spans[Count++] = span;
+  }
+  std::size_t Size() const { return Count; }
+  const TAttrSpan* begin() const { return Spans.data(); }
+  const TAttrSpan* end() const { return Spans.data() + Count; }
+
+ private:
+  std::vector<TAttrSpan> Spans;
+  std::size_t Count = 0;
+};
+
+// The index of the double quote that closes a quoted stretch beginning at from, or -1; notes any
+// "<" on the way.
+inline TIndex SkipQuoted(const unsigned char* d, TIndex from, TIndex last, bool& sawLt) {
+  bool lt = false;
+  TIndex v = from;
+  for (; v <= last; ++v) {
+    const unsigned char c = d[v];
+    if (c == '"') break;
+    lt |= c == '<';
+  }
+  sawLt |= lt;
+  return v <= last ? v : -1;
+}
+
 // As FindTagEnd, collecting the attribute segments on the way. The segments end at spaces outside
 // quotes; as the search for ">" starts outside quotes at the same byte as the first segment, a
 // segment's own quote state always agrees with the tag's. A "/" before ">" joins the last segment
 // here but cannot change what it yields: it is never "=", never a quote, and lies after any value.
-TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, std::vector<TAttrSpan>& spans,
-                      bool& sawLt) {
+TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, TSpanBuffer& spans, bool& sawLt) {
   constexpr std::uint8_t kStop = kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace | kXMLClsEq;
   TIndex p = from;
-  TIndex segment = p;
-  TAttrSpan span{-1, -1, -1, -1, false};
-  // Skips a quoted stretch whose opening quote is at index open; the index of the closing quote,
-  // treating a doubled quote as part of the stretch when doubles is set; -1 when it never closes.
-  const auto closeQuote = [&](TIndex open, bool doubles) {
-    TIndex v = open + 1;
-    for (;;) {
-      while (v <= last && d[v] != '"') {
-        if (d[v] == '<') sawLt = true;
-        ++v;
-      }
-      if (v > last) return TIndex{-1};
-      if (doubles && v < last && d[v + 1] == '"') {
-        span.Doubled = true;
-        v += 2;
-        continue;
-      }
-      return v;
-    }
-  };
+  TAttrSpan span{from, -1, -1, -1, false};
   for (;;) {
     while (p <= last && !(Cls(d[p]) & kStop))
       ++p;
     if (p > last) return -1;
     switch (d[p]) {
       case '>':
-        if (span.NameEnd >= 0) spans.push_back(span);
+        if (span.NameEnd >= 0) spans.Push(span);
         return p;
       case ' ':
-        if (span.NameEnd >= 0) spans.push_back(span);
-        segment = ++p;
-        span = TAttrSpan{-1, -1, -1, -1, false};
+        if (span.NameEnd >= 0) spans.Push(span);
+        ++p;
+        span = TAttrSpan{p, -1, -1, -1, false};
         break;
       case '<':
         sawLt = true;
@@ -144,10 +159,14 @@ TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, std::vec
         break;
       case '=':
         if (span.NameEnd < 0) {
-          span.NameBegin = segment;
           span.NameEnd = p;
           if (p < last && d[p + 1] == '"') {
-            const TIndex close = closeQuote(p + 1, true);
+            // The value: up to the next quote that is not doubled.
+            TIndex close = SkipQuoted(d, p + 2, last, sawLt);
+            while (close >= 0 && close < last && d[close + 1] == '"') {
+              span.Doubled = true;
+              close = SkipQuoted(d, close + 2, last, sawLt);
+            }
             if (close < 0) return -1;
             span.ValueBegin = p + 2;
             span.ValueEnd = close;
@@ -158,7 +177,7 @@ TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, std::vec
         ++p;
         break;
       default: {  // a double quote outside a value
-        const TIndex close = closeQuote(p, false);
+        const TIndex close = SkipQuoted(d, p + 1, last, sawLt);
         if (close < 0) return -1;
         p = close + 1;
         break;
@@ -167,34 +186,100 @@ TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, std::vec
   }
 }
 
-void AddProperties(std::vector<TXMLProperty>& props, const unsigned char* d,
-                   const std::vector<TAttrSpan>& spans) {
-  props.reserve(props.size() + spans.size());
+void AddProperties(TXMLList<TXMLProperty>& props, const unsigned char* d, const TSpanBuffer& spans) {
   const char* s = reinterpret_cast<const char*>(d);
   for (const TAttrSpan& span : spans) {
-    TXMLProperty& prop = props.emplace_back();
-    prop.Name.assign(s + span.NameBegin, static_cast<std::size_t>(span.NameEnd - span.NameBegin));
-    if (span.ValueBegin < 0) continue;
-    if (span.Doubled) {
-      AppendUnquoted(prop.Value, d, span.ValueBegin, span.ValueEnd);
+    const std::string_view name(s + span.NameBegin, static_cast<std::size_t>(span.NameEnd - span.NameBegin));
+    if (span.ValueBegin < 0 || !span.Doubled) {
+      const std::string_view value =
+          span.ValueBegin < 0 ? std::string_view()
+                              : std::string_view(s + span.ValueBegin,
+                                                 static_cast<std::size_t>(span.ValueEnd - span.ValueBegin));
+      props.emplace_back_from([&] { return TXMLProperty{std::string(name), std::string(value), prProp}; });
     } else {
-      prop.Value.assign(s + span.ValueBegin, static_cast<std::size_t>(span.ValueEnd - span.ValueBegin));
+      std::string value;
+      AppendUnquoted(value, d, span.ValueBegin, span.ValueEnd);
+      props.emplace_back_from([&] { return TXMLProperty{std::string(name), std::move(value), prProp}; });
     }
   }
 }
 
+// The tree the forward scan builds: elements placed in one arena, each element's children gathered
+// on a stack until its end tag tells how many there are, so that every list gets its exact size.
+// Whatever has not been handed to the document node when the builder goes is destroyed.
+class TTreeBuilder {
+ public:
+  TTreeBuilder(TXMLObject& root, std::size_t textSize)
+      : Root(root), Arena(new TXMLArena(std::clamp<std::size_t>(textSize, 1024, TXMLArena::kMaxBlockSize))) {
+    Pending.reserve(64);
+  }
+  TTreeBuilder(const TTreeBuilder&) = delete;
+  TTreeBuilder& operator=(const TTreeBuilder&) = delete;
+  ~TTreeBuilder() {
+    Arena->AddReferences(Placed);
+    for (TXMLObject* element : Pending) {
+      if (element) delete element;
+    }
+    Arena->Release();
+  }
+
+  TXMLObject* Add(TXMLObject* parent, const unsigned char* d, TIndex nameBegin, std::uint32_t nameLen,
+                  const TSpanBuffer& spans) {
+    Pending.push_back(nullptr);
+    auto* element =
+        new (*Arena) TXMLObject(std::string_view(reinterpret_cast<const char*>(d) + nameBegin, nameLen));
+    Pending.back() = element;
+    TXMLParser::PlaceIn(*element, Arena);
+    ++Placed;
+    if (spans.Size() > 0) {
+      TXMLList<TXMLProperty>& props = TXMLParser::PropsOf(*element);
+      props.lend(Arena->Allocate<TXMLProperty>(spans.Size()), spans.Size());
+      AddProperties(props, d, spans);
+    }
+    element->Parent = parent;
+    return element;
+  }
+  std::size_t Mark() const { return Pending.size(); }
+  // The element's end tag: the elements added since mark become its children.
+  void Close(TXMLObject& element, std::size_t mark) {
+    const std::size_t n = Pending.size() - mark;
+    if (n == 0) return;
+    TXMLList<std::unique_ptr<TXMLObject>>& childs = TXMLParser::ChildsOf(element);
+    childs.lend(Arena->Allocate<std::unique_ptr<TXMLObject>>(n), n);
+    for (std::size_t k = mark; k < Pending.size(); ++k)
+      childs.emplace_back(Pending[k]);
+    Pending.resize(mark);
+  }
+  // Appends the finished top-level elements to the document node.
+  void Commit() {
+    TXMLList<std::unique_ptr<TXMLObject>>& childs = TXMLParser::ChildsOf(Root);
+    childs.reserve(childs.size() + Pending.size());
+    for (TXMLObject* element : Pending)
+      childs.emplace_back(element);
+    Pending.clear();
+  }
+
+ private:
+  TXMLObject& Root;
+  TXMLArena* Arena;
+  std::size_t Placed = 0;
+  std::vector<TXMLObject*> Pending;  // owned until handed to a parent
+};
+
 // The forward scan. With Build set it builds the tree itself and answers whether the tree is the
-// exact result (false: something it cannot vouch for; the caller throws the partial tree away).
+// exact result (false: something it cannot vouch for; nothing is kept then).
 // Without Build it only collects end-tag certificates for the exact procedure.
 template <bool Build>
 bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
             std::vector<TEndCertificate>* certificates) {
   std::vector<TOpenElement> open;
   open.reserve(32);
-  std::vector<TAttrSpan> spans;
-  if constexpr (Build) spans.reserve(16);
+  TSpanBuffer spans;
+  std::optional<TTreeBuilder> builder;
+  if constexpr (Build) {
+    builder.emplace(root, static_cast<std::size_t>(last - first + 1));
+  }
   [[maybe_unused]] TXMLObject* current = &root;
-  [[maybe_unused]] std::vector<std::unique_ptr<TXMLObject>>* currentChilds = &TXMLParser::ChildsOf(root);
   [[maybe_unused]] std::string* currentValue = &TXMLParser::ValueOf(root);
   [[maybe_unused]] TXMLPos rootErrorPos = first + 1;
   bool parity = false;
@@ -202,6 +287,7 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
   // the same bounds, so the error is the procedure's own.
   const auto topLevelError = [&](std::int32_t code, TXMLPos pos) {
     if (!Build || !open.empty()) return false;
+    builder->Commit();
     root.ErrorCode = code;
     root.ErrorPos = pos;
     return true;
@@ -243,21 +329,19 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
         }
       }
       if constexpr (Build) {
-        top.Element->ErrorCode = kXMLOk;
-        top.Element->ErrorPos = top.ErrorPos;
-        const TXMLPos errorPos = top.ErrorPos;
+        TXMLObject& element = *top.Element;
+        element.ErrorCode = kXMLOk;
+        element.ErrorPos = top.ErrorPos;
+        builder->Close(element, top.Mark);
         open.pop_back();
         if (open.empty()) {
-          rootErrorPos = errorPos;
+          rootErrorPos = element.ErrorPos;
           current = &root;
-          currentChilds = &TXMLParser::ChildsOf(root);
-          currentValue = &TXMLParser::ValueOf(root);
         } else {
-          open.back().ErrorPos = errorPos;
+          open.back().ErrorPos = element.ErrorPos;
           current = open.back().Element;
-          currentChilds = &TXMLParser::ChildsOf(*current);
-          currentValue = &TXMLParser::ValueOf(*current);
         }
+        currentValue = &TXMLParser::ValueOf(*current);
       } else {
         if (!top.Tainted) (*certificates)[top.Certificate].End = lt + 1;
         open.pop_back();
@@ -277,10 +361,10 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
     }
     const bool special = d[lt + 1] == '!' || d[lt + 1] == '?';
     TIndex gt = p;
+    if constexpr (Build) spans.Clear();
     if (terminator != '>') {
       bool sawLt = false;
       if constexpr (Build) {
-        spans.clear();
         gt = special ? FindTagEnd(d, p + 1, last, sawLt) : ScanAttributes(d, p + 1, last, spans, sawLt);
       } else {
         gt = FindTagEnd(d, p + 1, last, sawLt);
@@ -305,14 +389,7 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
     const bool empty = d[gt - 1] == '/';
     const auto nameLen = static_cast<std::uint32_t>(p - lt - 1);
     TXMLObject* element = nullptr;
-    if constexpr (Build) {
-      auto created = std::make_unique<TXMLObject>();
-      element = created.get();
-      element->Name.assign(reinterpret_cast<const char*>(d) + lt + 1, nameLen);
-      if (terminator != '>' && !spans.empty()) AddProperties(TXMLParser::PropsOf(*element), d, spans);
-      element->Parent = current;
-      currentChilds->push_back(std::move(created));
-    }
+    if constexpr (Build) element = builder->Add(current, d, lt + 1, nameLen, spans);
     if (empty) {
       i = gt + 1;
       continue;
@@ -322,17 +399,19 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
       certificate = certificates->size();
       certificates->push_back({gt + 2, 0, lt + 2, nameLen});
     }
+    std::size_t mark = 0;
+    if constexpr (Build) mark = builder->Mark();
     open.push_back(
-        {element, lt + 1, nameLen, NameHash(d, lt + 1, nameLen), gt + 2, certificate, parity, false});
+        {element, lt + 1, nameLen, NameHash(d, lt + 1, nameLen), gt + 2, certificate, mark, parity, false});
     if constexpr (Build) {
       current = element;
-      currentChilds = &TXMLParser::ChildsOf(*element);
       currentValue = &TXMLParser::ValueOf(*element);
     }
     i = gt + 1;
   }
   if constexpr (Build) {
     if (!open.empty()) return false;
+    builder->Commit();
     root.ErrorCode = kXMLOk;
     root.ErrorPos = rootErrorPos;
   }
@@ -381,12 +460,8 @@ void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, T
   // Without a handler and with plain elements nothing outside the tree can see how it was built, so
   // the forward scan may build it directly and give it up when it cannot vouch for the result.
   if (!root.OnSpecialTag && typeid(root) == typeid(TXMLObject)) {
-    const std::size_t keptChilds = root.Childs.size();
     const std::string keptValue = root.Value;
-    if (Stream<true>(root, d, first - 1, last - 1, nullptr)) {
-      return;
-    }
-    root.Childs.resize(keptChilds);
+    if (Stream<true>(root, d, first - 1, last - 1, nullptr)) return;
     root.Value = keptValue;
     root.ErrorCode = kXMLOk;
     root.ErrorPos = first;

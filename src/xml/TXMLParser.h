@@ -29,9 +29,10 @@ class TXMLParser {
   static void ReadProperties(TXMLObject& element, std::string_view text, TXMLPos first, TXMLPos last);
   static void ExtractProperty(TXMLObject& element, std::string_view text, TXMLPos first, TXMLPos last);
 
-  static std::vector<std::unique_ptr<TXMLObject>>& ChildsOf(TXMLObject& element) { return element.Childs; }
-  static std::vector<TXMLProperty>& PropsOf(TXMLObject& element) { return element.Props; }
+  static TXMLList<std::unique_ptr<TXMLObject>>& ChildsOf(TXMLObject& element) { return element.Childs; }
+  static TXMLList<TXMLProperty>& PropsOf(TXMLObject& element) { return element.Props; }
   static std::string& ValueOf(TXMLObject& element) { return element.Value; }
+  static void PlaceIn(TXMLObject& element, TXMLArena* arena) { element.Arena = arena; }
 };
 
 }  // namespace corvandel
