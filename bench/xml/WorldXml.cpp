@@ -26,7 +26,9 @@ class TTagNameFixer {
 
 }  // namespace
 
-std::string WorldXmlGzPath() { return std::string(CORVANDEL_SHARED_DATA) + "/world.xml.gz"; }
+std::string WorldXmlGzPath() {
+  return std::string(CORVANDEL_SHARED_DATA) + "/world.xml.gz";
+}
 
 std::string ReadWorldXml() {
   gzFile in = gzopen(WorldXmlGzPath().c_str(), "rb");
@@ -34,7 +36,8 @@ std::string ReadWorldXml() {
   std::string text;
   char block[1 << 16];
   int got = 0;
-  while ((got = gzread(in, block, sizeof block)) > 0) text.append(block, static_cast<std::size_t>(got));
+  while ((got = gzread(in, block, sizeof block)) > 0)
+    text.append(block, static_cast<std::size_t>(got));
   gzclose(in);
   return got < 0 ? std::string() : text;
 }

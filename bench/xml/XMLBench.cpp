@@ -48,8 +48,8 @@ std::unique_ptr<TXMLObject> LoadOurs() {
 
 std::unique_ptr<pugi::xml_document> LoadPugixml() {
   auto doc = std::make_unique<pugi::xml_document>();
-  const pugi::xml_parse_result result =
-      doc->load_buffer(WorldForPugixml().data(), WorldForPugixml().size(), pugi::parse_default, pugi::encoding_utf8);
+  const pugi::xml_parse_result result = doc->load_buffer(WorldForPugixml().data(), WorldForPugixml().size(),
+                                                         pugi::parse_default, pugi::encoding_utf8);
   if (!result) doc.reset();
   return doc;
 }
@@ -88,12 +88,14 @@ void BM_PugixmlLoadBuffer(benchmark::State& state) {
 
 void BM_LoadFromStreamLoadAndFree(benchmark::State& state) {
   if (!CheckData(state)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(LoadOurs());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(LoadOurs());
 }
 
 void BM_PugixmlLoadAndFree(benchmark::State& state) {
   if (!CheckData(state)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(LoadPugixml());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(LoadPugixml());
 }
 
 // Both loads in turn in every iteration; the counters give each one's mean time and the ratio.

@@ -30,7 +30,8 @@ std::string StatusLine(const char* key) {
 
 long CountElements(const corvandel::TXMLObject& e) {
   long count = 1;
-  for (int i = 0; i < e.GetChildCount(); ++i) count += CountElements(*e.GetChilds(i));
+  for (int i = 0; i < e.GetChildCount(); ++i)
+    count += CountElements(*e.GetChilds(i));
   return count;
 }
 

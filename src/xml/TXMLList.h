@@ -67,10 +67,12 @@ class TXMLList {
       Data[--Count].~T();
   }
   void clear() { truncate(0); }
-  // Takes storage for n entries that someone else owns and outlives the list; the list must be
-  // empty and own no storage.
-  void lend(T* storage, std::size_t n) {
+  // Takes storage for n entries that someone else owns and outlives the list, the first
+  // constructed of them already in place (the list owns those from now on); the list must be empty
+  // and own no storage.
+  void lend(T* storage, std::size_t n, std::size_t constructed = 0) {
     Data = storage;
+    Count = static_cast<std::uint32_t>(constructed);
     CapacityAndLent = static_cast<std::uint32_t>(n) | kLent;
   }
 

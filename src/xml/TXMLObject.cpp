@@ -45,7 +45,7 @@ void AppendAttributes(std::string& out, const TXMLList<TXMLProperty>& props) {
 }  // namespace
 
 void* TXMLObject::operator new(std::size_t size, TXMLArena& arena) {
-  return arena.Allocate(size, alignof(TXMLObject));
+  return arena.Allocate<std::uint64_t>((size + 7) / 8);
 }
 
 void TXMLObject::operator delete(void*, TXMLArena&) noexcept {}

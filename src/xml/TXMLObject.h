@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "xml/TXMLList.h"
@@ -24,7 +25,27 @@ enum TXMLOutputType : std::uint8_t { otFile = 0, otMemo = 1, otList = 2 };
 
 // Receives tags whose name begins with "!" or "?". Sender is the element in whose content the tag
 // stands; ATag is a temporary element with the tag's name and attributes, valid only during the call.
-using TSpecialTagEvent = std::function<void(TXMLObject& Sender, TXMLObject& ATag)>;
+// Any callable bound to its receiver can be assigned; copies (the parser gives every element made
+// inside an element a copy of that element's handler) share one callback.
+class TSpecialTagEvent {
+ public:
+  using TFunction = std::function<void(TXMLObject& Sender, TXMLObject& ATag)>;
+
+  TSpecialTagEvent() = default;
+  TSpecialTagEvent(std::nullptr_t) {}
+  template <class F>
+  requires(std::is_invocable_v<F&, TXMLObject&, TXMLObject&> &&
+           !std::is_same_v<std::remove_cvref_t<F>, TSpecialTagEvent>) TSpecialTagEvent(F&& function)
+      : Function(std::make_shared<const TFunction>(std::forward<F>(function))) {}
+
+  explicit operator bool() const { return Function && *Function; }
+  void operator()(TXMLObject& sender, TXMLObject& tag) const {
+    if (*this) (*Function)(sender, tag);
+  }
+
+ private:
+  std::shared_ptr<const TFunction> Function;
+};
 
 // One element of a document tree; the object a document is loaded on serves as the document node,
 // its children being the document's top-level elements. An element owns its children and properties.
@@ -120,6 +141,8 @@ class TXMLObject {
 
  private:
   friend class TXMLParser;
+  struct TTakeName {};
+  TXMLObject(std::string&& name, TTakeName) : Name(std::move(name)) {}
 
   TXMLList<std::unique_ptr<TXMLObject>> Childs;
   TXMLList<TXMLProperty> Props;

@@ -1,6 +1,7 @@
 #include "xml/TXMLParser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -10,6 +11,11 @@
 #include "xml/TXMLArena.h"
 #include "xml/TXMLObject.h"
 
+#if defined(__SSE2__) && !defined(CORVANDEL_XML_SCALAR)
+#include <emmintrin.h>
+#define CORVANDEL_XML_SSE2 1
+#endif
+
 namespace corvandel {
 
 namespace {
@@ -17,6 +23,12 @@ namespace {
 // The scanners below work on 0-based indexes into the document bytes; reported positions are
 // index + 1.
 using TIndex = std::int64_t;
+
+#if defined(__GNUC__)
+#define CORVANDEL_XML_HOT [[gnu::always_inline]] inline
+#else
+#define CORVANDEL_XML_HOT inline
+#endif
 
 inline std::uint8_t Cls(unsigned char c) {
   return kXMLChars.Cls[c];
@@ -29,15 +41,6 @@ struct TEndCertificate {
   TXMLPos End;
   TXMLPos NamePos;
   std::uint32_t NameLen;
-};
-
-// One attribute segment of a start tag, as byte ranges [begin, end).
-struct TAttrSpan {
-  TIndex NameBegin;
-  TIndex NameEnd;
-  TIndex ValueBegin;  // -1: empty value
-  TIndex ValueEnd;
-  bool Doubled;  // the value holds doubled double quotes
 };
 
 // An element whose start tag the forward scan has met and whose end tag it has not.
@@ -60,6 +63,26 @@ std::uint32_t NameHash(const unsigned char* d, TIndex begin, std::uint32_t len) 
   return h;
 }
 
+// Text copied from the document. Short texts are copied with a fixed 15-byte move when that many
+// bytes are readable, which the compiler turns into two register moves instead of a library call.
+class TTextCopier {
+ public:
+  TTextCopier(const unsigned char* d, TIndex size) : Begin(reinterpret_cast<const char*>(d)), Size(size) {}
+  CORVANDEL_XML_HOT std::string operator()(TIndex at, TIndex end) const {
+    const auto n = static_cast<std::size_t>(end - at);
+    return n <= 15 && Size - at >= 15 ? Short(Begin + at, n) : std::string(Begin + at, n);
+  }
+
+ private:
+  CORVANDEL_XML_HOT static std::string Short(const char* s, std::size_t n) {
+    std::string text(s, 15);
+    text.resize(n);
+    return text;
+  }
+  const char* Begin;
+  TIndex Size;
+};
+
 void AssignStripped(std::string& target, const unsigned char* d, TIndex begin, TIndex end) {
   while (begin < end && (Cls(d[begin]) & kXMLClsSkip))
     ++begin;
@@ -81,125 +104,212 @@ void AppendUnquoted(std::string& target, const unsigned char* d, TIndex begin, T
   }
 }
 
+// Byte searches. Where SSE2 is there they look at 16 bytes at a time while a whole block lies
+// before last, and finish byte by byte; the results are the same either way.
+#ifdef CORVANDEL_XML_SSE2
+inline unsigned Match(__m128i block, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+inline __m128i Load(const unsigned char* d, TIndex at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+}
+#endif
+
+// Index of the first double quote or "<" in [from, last], or last + 1.
+inline TIndex FindQuoteOrLt(const unsigned char* d, TIndex from, TIndex last) {
+#ifdef CORVANDEL_XML_SSE2
+  for (; from + 15 <= last; from += 16) {
+    const __m128i x = Load(d, from);
+    const unsigned m = Match(x, '"') | Match(x, '<');
+    if (m != 0) return from + std::countr_zero(m);
+  }
+#endif
+  while (from <= last && d[from] != '"' && d[from] != '<')
+    ++from;
+  return from;
+}
+
+// A text run: the index of the next "<" from from on (or last + 1); flips parity for every double
+// quote before it and sets text when a byte outside cSkipChars comes before it.
+inline TIndex ScanText(const unsigned char* d, TIndex from, TIndex last, bool& parity, bool& text) {
+#ifdef CORVANDEL_XML_SSE2
+  for (; from + 15 <= last; from += 16) {
+    const __m128i x = Load(d, from);
+    const unsigned lt = Match(x, '<');
+    const unsigned before = lt != 0 ? (lt & (0u - lt)) - 1 : 0xFFFFu;
+    const unsigned skip = Match(x, ' ') | Match(x, '\n') | Match(x, '\r') | Match(x, '\t');
+    parity ^= (std::popcount(Match(x, '"') & before) & 1) != 0;
+    text |= (~skip & before) != 0;
+    if (lt != 0) return from + std::countr_zero(lt);
+  }
+#endif
+  for (; from <= last; ++from) {
+    const unsigned char c = d[from];
+    if (c == '<') break;
+    const std::uint8_t k = Cls(c);
+    text |= !(k & kXMLClsSkip);
+    parity ^= (k & kXMLClsQuote) != 0;
+  }
+  return from;
+}
+
+// The index of the double quote that closes a quoted stretch beginning at from, or -1; notes any
+// "<" on the way.
+inline TIndex SkipQuoted(const unsigned char* d, TIndex from, TIndex last, bool& sawLt) {
+  for (;;) {
+    from = FindQuoteOrLt(d, from, last);
+    if (from > last) return -1;
+    if (d[from] == '"') return from;
+    sawLt = true;
+    ++from;
+  }
+}
+
 // The closing ">" of a tag whose attribute text starts at index from: the first ">" outside double
 // quotes up to last, or -1. Notes any "<" on the way.
 TIndex FindTagEnd(const unsigned char* d, TIndex from, TIndex last, bool& sawLt) {
-  TIndex p = from;
-  bool inside = false;
-  for (; p <= last; ++p) {
+  for (TIndex p = from; p <= last; ++p) {
     const std::uint8_t k = Cls(d[p]);
     if (!(k & (kXMLClsQuote | kXMLClsLt | kXMLClsGt))) continue;
-    if (k & kXMLClsQuote) {
-      inside = !inside;
-    } else if (k & kXMLClsLt) {
+    if (k & kXMLClsGt) return p;
+    if (k & kXMLClsLt) {
       sawLt = true;
-    } else if (!inside) {
-      return p;
+    } else {
+      p = SkipQuoted(d, p + 1, last, sawLt);
+      if (p < 0) return -1;
     }
   }
   return -1;
 }
 
-// The attribute segments of one start tag, gathered before the element is made.
-class TSpanBuffer {
+// The properties of one start tag, constructed one after the other in the arena's free room as
+// the tag is read, so that they end up in one list of exact size. Until Finish hands them to the
+// element they belong to the sink, which destroys them if it goes first.
+class TPropertySink {
  public:
-  TSpanBuffer() : Spans(16) {}
-  void Clear() { Count = 0; }
-  void Push(const TAttrSpan& span) {
-    if (Count == Spans.size()) Spans.resize(Spans.size() * 2);
-    Spans[Count++] = span;
+  TPropertySink(TXMLArena& arena, const TTextCopier& copy) : Arena(arena), Copy(copy) {
+    Base = Arena.Reserve<TXMLProperty>(4, Room);
   }
-  std::size_t Size() const { return Count; }
-  const TAttrSpan* begin() const { return Spans.data(); }
-  const TAttrSpan* end() const { return Spans.data() + Count; }
+  TPropertySink(const TPropertySink&) = delete;
+  TPropertySink& operator=(const TPropertySink&) = delete;
+  ~TPropertySink() {
+    for (std::size_t k = 0; k < Count; ++k)
+      Base[k].~TXMLProperty();
+  }
+
+  // A property from name bytes [nameBegin, nameEnd) and value bytes [valueBegin, valueEnd), the
+  // value's doubled double quotes taken as one when doubled is set.
+  CORVANDEL_XML_HOT void Add(TIndex nameBegin, TIndex nameEnd, TIndex valueBegin, TIndex valueEnd,
+                             bool doubled, const unsigned char* d) {
+    if (Count == Room) Move();
+    TXMLProperty* slot = Base + Count;
+    if (!doubled) {
+      ::new (static_cast<void*>(slot))
+          TXMLProperty{Copy(nameBegin, nameEnd), Copy(valueBegin, valueEnd), prProp};
+    } else {
+      std::string value;
+      AppendUnquoted(value, d, valueBegin, valueEnd);
+      ::new (static_cast<void*>(slot)) TXMLProperty{Copy(nameBegin, nameEnd), std::move(value), prProp};
+    }
+    ++Count;
+  }
+  void Finish(TXMLList<TXMLProperty>& props) {
+    if (Count == 0) return;
+    Arena.Commit(Base + Count);
+    props.lend(Base, Count, Count);
+    Count = 0;
+  }
 
  private:
-  std::vector<TAttrSpan> Spans;
+  // More properties than the room holds: continue in fresh room.
+  void Move() {
+    Arena.Commit(Base + Count);
+    std::size_t room = 0;
+    TXMLProperty* fresh = Arena.Reserve<TXMLProperty>(Count * 2, room);
+    for (std::size_t k = 0; k < Count; ++k) {
+      ::new (static_cast<void*>(fresh + k)) TXMLProperty(std::move(Base[k]));
+      Base[k].~TXMLProperty();
+    }
+    Base = fresh;
+    Room = room;
+  }
+
+  TXMLArena& Arena;
+  const TTextCopier& Copy;
+  TXMLProperty* Base;
+  std::size_t Room = 0;
   std::size_t Count = 0;
 };
 
-// The index of the double quote that closes a quoted stretch beginning at from, or -1; notes any
-// "<" on the way.
-inline TIndex SkipQuoted(const unsigned char* d, TIndex from, TIndex last, bool& sawLt) {
-  bool lt = false;
-  TIndex v = from;
-  for (; v <= last; ++v) {
-    const unsigned char c = d[v];
-    if (c == '"') break;
-    lt |= c == '<';
-  }
-  sawLt |= lt;
-  return v <= last ? v : -1;
-}
-
-// As FindTagEnd, collecting the attribute segments on the way. The segments end at spaces outside
-// quotes; as the search for ">" starts outside quotes at the same byte as the first segment, a
+// Reads the attribute text of a start tag from index from into the sink and returns the index of
+// the closing ">" (-1 when there is none up to last). It finds the same ">" as FindTagEnd and the
+// same properties as XMLReadProperties does on the text before it: segments end at spaces outside
+// quotes, and as the search for ">" starts outside quotes at the first segment's first byte, a
 // segment's own quote state always agrees with the tag's. A "/" before ">" joins the last segment
 // here but cannot change what it yields: it is never "=", never a quote, and lies after any value.
-TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, TSpanBuffer& spans, bool& sawLt) {
+TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, TPropertySink& sink, bool& sawLt) {
   constexpr std::uint8_t kStop = kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace | kXMLClsEq;
   TIndex p = from;
-  TAttrSpan span{from, -1, -1, -1, false};
+  TIndex segment = from;
+  TIndex eq = -1;
   for (;;) {
     while (p <= last && !(Cls(d[p]) & kStop))
       ++p;
     if (p > last) return -1;
     switch (d[p]) {
       case '>':
-        if (span.NameEnd >= 0) spans.Push(span);
+        if (eq >= 0) sink.Add(segment, eq, 0, 0, false, d);
         return p;
       case ' ':
-        if (span.NameEnd >= 0) spans.Push(span);
-        ++p;
-        span = TAttrSpan{p, -1, -1, -1, false};
+        if (eq >= 0) sink.Add(segment, eq, 0, 0, false, d);
+        segment = ++p;
+        eq = -1;
         break;
       case '<':
         sawLt = true;
         ++p;
         break;
       case '=':
-        if (span.NameEnd < 0) {
-          span.NameEnd = p;
+        if (eq < 0) {
+          eq = p;
           if (p < last && d[p + 1] == '"') {
-            // The value: up to the next quote that is not doubled.
+            // The value runs to the next quote that is not doubled.
+            bool doubled = false;
             TIndex close = SkipQuoted(d, p + 2, last, sawLt);
             while (close >= 0 && close < last && d[close + 1] == '"') {
-              span.Doubled = true;
+              doubled = true;
               close = SkipQuoted(d, close + 2, last, sawLt);
             }
             if (close < 0) return -1;
-            span.ValueBegin = p + 2;
-            span.ValueEnd = close;
-            p = close + 1;
+            sink.Add(segment, eq, p + 2, close, doubled, d);
+            // The rest of the segment adds nothing; find its end.
+            for (p = close + 1;; ++p) {
+              while (p <= last && !(Cls(d[p]) & (kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace)))
+                ++p;
+              if (p > last) return -1;
+              if (d[p] == '"') {
+                p = SkipQuoted(d, p + 1, last, sawLt);
+                if (p < 0) return -1;
+              } else if (d[p] == '<') {
+                sawLt = true;
+              } else {
+                break;
+              }
+            }
+            eq = -1;
+            if (d[p] == '>') return p;
+            segment = ++p;
             break;
           }
         }
         ++p;
         break;
       default: {  // a double quote outside a value
-        const TIndex close = SkipQuoted(d, p + 1, last, sawLt);
-        if (close < 0) return -1;
-        p = close + 1;
+        p = SkipQuoted(d, p + 1, last, sawLt);
+        if (p < 0) return -1;
+        ++p;
         break;
       }
-    }
-  }
-}
-
-void AddProperties(TXMLList<TXMLProperty>& props, const unsigned char* d, const TSpanBuffer& spans) {
-  const char* s = reinterpret_cast<const char*>(d);
-  for (const TAttrSpan& span : spans) {
-    const std::string_view name(s + span.NameBegin, static_cast<std::size_t>(span.NameEnd - span.NameBegin));
-    if (span.ValueBegin < 0 || !span.Doubled) {
-      const std::string_view value =
-          span.ValueBegin < 0 ? std::string_view()
-                              : std::string_view(s + span.ValueBegin,
-                                                 static_cast<std::size_t>(span.ValueEnd - span.ValueBegin));
-      props.emplace_back_from([&] { return TXMLProperty{std::string(name), std::string(value), prProp}; });
-    } else {
-      std::string value;
-      AppendUnquoted(value, d, span.ValueBegin, span.ValueEnd);
-      props.emplace_back_from([&] { return TXMLProperty{std::string(name), std::move(value), prProp}; });
     }
   }
 }
@@ -209,8 +319,11 @@ void AddProperties(TXMLList<TXMLProperty>& props, const unsigned char* d, const 
 // Whatever has not been handed to the document node when the builder goes is destroyed.
 class TTreeBuilder {
  public:
-  TTreeBuilder(TXMLObject& root, std::size_t textSize)
-      : Root(root), Arena(new TXMLArena(std::clamp<std::size_t>(textSize, 1024, TXMLArena::kMaxBlockSize))) {
+  TTreeBuilder(TXMLObject& root, const unsigned char* d, TIndex size)
+      : Root(root),
+        Arena(new TXMLArena(
+            std::clamp<std::size_t>(static_cast<std::size_t>(size), 1024, TXMLArena::kMaxBlockSize))),
+        Copy(d, size) {
     Pending.reserve(64);
   }
   TTreeBuilder(const TTreeBuilder&) = delete;
@@ -223,21 +336,22 @@ class TTreeBuilder {
     Arena->Release();
   }
 
-  TXMLObject* Add(TXMLObject* parent, const unsigned char* d, TIndex nameBegin, std::uint32_t nameLen,
-                  const TSpanBuffer& spans) {
+  // A new element named by bytes [nameBegin, nameEnd), the last on the stack.
+  TXMLObject* Add(TXMLObject* parent, TIndex nameBegin, TIndex nameEnd) {
     Pending.push_back(nullptr);
-    auto* element =
-        new (*Arena) TXMLObject(std::string_view(reinterpret_cast<const char*>(d) + nameBegin, nameLen));
+    TXMLObject* element = TXMLParser::NewInArena(*Arena, Copy(nameBegin, nameEnd));
     Pending.back() = element;
-    TXMLParser::PlaceIn(*element, Arena);
     ++Placed;
-    if (spans.Size() > 0) {
-      TXMLList<TXMLProperty>& props = TXMLParser::PropsOf(*element);
-      props.lend(Arena->Allocate<TXMLProperty>(spans.Size()), spans.Size());
-      AddProperties(props, d, spans);
-    }
     element->Parent = parent;
     return element;
+  }
+  TPropertySink Properties() { return TPropertySink(*Arena, Copy); }
+  // Destroys the last element added.
+  void DropLast() {
+    Arena->AddReferences(1);  // the one its deletion gives back
+    --Placed;
+    delete Pending.back();
+    Pending.pop_back();
   }
   std::size_t Mark() const { return Pending.size(); }
   // The element's end tag: the elements added since mark become its children.
@@ -262,6 +376,7 @@ class TTreeBuilder {
  private:
   TXMLObject& Root;
   TXMLArena* Arena;
+  TTextCopier Copy;
   std::size_t Placed = 0;
   std::vector<TXMLObject*> Pending;  // owned until handed to a parent
 };
@@ -274,11 +389,8 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
             std::vector<TEndCertificate>* certificates) {
   std::vector<TOpenElement> open;
   open.reserve(32);
-  TSpanBuffer spans;
   std::optional<TTreeBuilder> builder;
-  if constexpr (Build) {
-    builder.emplace(root, static_cast<std::size_t>(last - first + 1));
-  }
+  if constexpr (Build) builder.emplace(root, d, last + 1);
   [[maybe_unused]] TXMLObject* current = &root;
   [[maybe_unused]] std::string* currentValue = &TXMLParser::ValueOf(root);
   [[maybe_unused]] TXMLPos rootErrorPos = first + 1;
@@ -296,20 +408,12 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
   TIndex i = first;
   while (i <= last) {
     // Text up to the next "<".
-    TIndex j = i;
-    [[maybe_unused]] bool text = false;
-    for (; j <= last; ++j) {
-      const unsigned char c = d[j];
-      if (c == '<') break;
-      const std::uint8_t k = Cls(c);
-      if constexpr (Build) text |= !(k & kXMLClsSkip);
-      parity ^= (k & kXMLClsQuote) != 0;
-    }
+    bool text = false;
+    const TIndex lt = ScanText(d, i, last, parity, text);
     if constexpr (Build) {
-      if (text) AssignStripped(*currentValue, d, i, j);
+      if (text) AssignStripped(*currentValue, d, i, lt);
     }
-    if (j > last) break;
-    const TIndex lt = j;
+    if (lt > last) break;
 
     if (lt < last && d[lt + 1] == '/') {
       // An end tag: it has to close the innermost open element.
@@ -360,53 +464,53 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
       return topLevelError(kXMLTagNameCharError, p + 1);
     }
     const bool special = d[lt + 1] == '!' || d[lt + 1] == '?';
+    if (!special && open.size() >= static_cast<std::size_t>(kXMLMaxDepth)) return false;
+    TXMLObject* element = nullptr;
     TIndex gt = p;
-    if constexpr (Build) spans.Clear();
-    if (terminator != '>') {
-      bool sawLt = false;
-      if constexpr (Build) {
-        gt = special ? FindTagEnd(d, p + 1, last, sawLt) : ScanAttributes(d, p + 1, last, spans, sawLt);
-      } else {
+    bool sawLt = false;
+    if constexpr (Build) {
+      if (!special) {
+        element = builder->Add(current, lt + 1, p);
+        if (terminator != '>') {
+          TPropertySink sink = builder->Properties();
+          gt = ScanAttributes(d, p + 1, last, sink, sawLt);
+          if (gt >= 0) sink.Finish(TXMLParser::PropsOf(*element));
+        }
+        if (gt < 0) builder->DropLast();
+      } else if (terminator != '>') {
         gt = FindTagEnd(d, p + 1, last, sawLt);
       }
-      // Unfound, the procedure's search would look one byte past the stretch when the terminator
-      // is its last byte; leave that to the procedure.
-      if (gt < 0) return p < last && topLevelError(kXMLCloseTagMissing, last + 1);
-      if (sawLt) {
-        if constexpr (Build) {
-          if (!open.empty()) return false;
-        } else {
-          for (TOpenElement& element : open)
-            element.Tainted = true;
-        }
+    } else if (terminator != '>') {
+      gt = FindTagEnd(d, p + 1, last, sawLt);
+    }
+    // Unfound, the procedure's search would look one byte past the stretch when the terminator is
+    // its last byte; leave that to the procedure.
+    if (gt < 0) return p < last && topLevelError(kXMLCloseTagMissing, last + 1);
+    if (sawLt) {
+      if constexpr (Build) {
+        if (!open.empty()) return false;
+      } else {
+        for (TOpenElement& outer : open)
+          outer.Tainted = true;
       }
     }
-    if (special) {
+    if (special || d[gt - 1] == '/') {
       i = gt + 1;
       continue;
     }
-    if (open.size() >= static_cast<std::size_t>(kXMLMaxDepth)) return false;
-    const bool empty = d[gt - 1] == '/';
     const auto nameLen = static_cast<std::uint32_t>(p - lt - 1);
-    TXMLObject* element = nullptr;
-    if constexpr (Build) element = builder->Add(current, d, lt + 1, nameLen, spans);
-    if (empty) {
-      i = gt + 1;
-      continue;
-    }
     std::size_t certificate = 0;
-    if constexpr (!Build) {
+    std::size_t mark = 0;
+    if constexpr (Build) {
+      mark = builder->Mark();
+      current = element;
+      currentValue = &TXMLParser::ValueOf(*element);
+    } else {
       certificate = certificates->size();
       certificates->push_back({gt + 2, 0, lt + 2, nameLen});
     }
-    std::size_t mark = 0;
-    if constexpr (Build) mark = builder->Mark();
     open.push_back(
         {element, lt + 1, nameLen, NameHash(d, lt + 1, nameLen), gt + 2, certificate, mark, parity, false});
-    if constexpr (Build) {
-      current = element;
-      currentValue = &TXMLParser::ValueOf(*element);
-    }
     i = gt + 1;
   }
   if constexpr (Build) {

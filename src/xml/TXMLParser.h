@@ -32,7 +32,12 @@ class TXMLParser {
   static TXMLList<std::unique_ptr<TXMLObject>>& ChildsOf(TXMLObject& element) { return element.Childs; }
   static TXMLList<TXMLProperty>& PropsOf(TXMLObject& element) { return element.Props; }
   static std::string& ValueOf(TXMLObject& element) { return element.Value; }
-  static void PlaceIn(TXMLObject& element, TXMLArena* arena) { element.Arena = arena; }
+  // A plain element with that name placed in the arena (which it then holds a reference to).
+  static TXMLObject* NewInArena(TXMLArena& arena, std::string&& name) {
+    auto* element = new (arena) TXMLObject(std::move(name), TXMLObject::TTakeName{});
+    element->Arena = &arena;
+    return element;
+  }
 };
 
 }  // namespace corvandel
