@@ -282,8 +282,10 @@ TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, TPropert
             }
             if (close < 0) return -1;
             sink.Add(segment, eq, p + 2, close, doubled, d);
-            // The rest of the segment adds nothing; find its end.
-            for (p = close + 1;; ++p) {
+            // The rest of the segment adds nothing; find its end (mostly right there).
+            p = close + 1;
+            if (p < last && d[p] == '/' && d[p + 1] == '>') return p + 1;
+            for (;; ++p) {
               while (p <= last && !(Cls(d[p]) & (kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace)))
                 ++p;
               if (p > last) return -1;
