@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,19 +49,26 @@ int main(int argc, char** argv) {
   const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
   std::cout << "file: " << size << " bytes\nbefore loading: " << StatusLine("VmHWM") << '\n';
   int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] {
+    return std::to_string(
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()) +
+           " ms";
+  };
   if (pugixml) {
     pugi::xml_document doc;
     const pugi::xml_parse_result result =
         doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8);
-    std::cout << "pugixml: " << result.description() << '\n';
+    std::cout << "pugixml: " << result.description() << ", loaded in " << elapsed() << '\n';
     std::cout << "after loading: " << StatusLine("VmHWM") << ", " << StatusLine("VmRSS") << '\n';
     status = result ? 0 : 1;
   } else {
     std::ifstream stream(path, std::ios::binary);
     corvandel::TXMLObject doc;
     doc.LoadFromStream(stream, size);
-    std::cout << "TXMLObject: " << corvandel::XMLErrorDescription(doc.ErrorCode, doc.ErrorPos) << ", "
-              << CountElements(doc) - 1 << " elements\n";
+    const std::string took = elapsed();
+    std::cout << "TXMLObject: " << corvandel::XMLErrorDescription(doc.ErrorCode, doc.ErrorPos)
+              << ", loaded in " << took << ", " << CountElements(doc) - 1 << " elements\n";
     std::cout << "after loading: " << StatusLine("VmHWM") << ", " << StatusLine("VmRSS") << '\n';
     status = doc.ErrorCode == 0 ? 0 : 1;
   }

@@ -17,8 +17,8 @@ void TXMLArena::NewBlock(std::size_t bytes) {
   Limit = reinterpret_cast<unsigned char*>(block) + size;
 }
 
-void TXMLArena::Release() {
-  if (References.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+void TXMLArena::Release(std::size_t n) {
+  if (References.fetch_sub(n, std::memory_order_acq_rel) == n) delete this;
 }
 
 TXMLArena::~TXMLArena() {

@@ -42,8 +42,8 @@ class TXMLArena {
   // Takes the reserved room up to end.
   void Commit(const void* end) { Cursor = static_cast<unsigned char*>(const_cast<void*>(end)); }
   void AddReferences(std::size_t n) { References.fetch_add(n, std::memory_order_relaxed); }
-  // Drops one reference; the last one frees the arena with all its blocks.
-  void Release();
+  // Drops n references; the last one frees the arena with all its blocks.
+  void Release(std::size_t n = 1);
 
  private:
   ~TXMLArena();

@@ -68,15 +68,30 @@ TXMLObject::TXMLObject(std::string_view name) : Name(name) {}
 TXMLObject::TXMLObject(std::string_view name, std::string_view value) : Name(name), Value(value) {}
 
 TXMLObject::~TXMLObject() {
-  // Take the subtree apart level by level so that a deep tree cannot exhaust the stack.
+  // Take the subtree apart level by level so that a deep tree cannot exhaust the stack. Elements
+  // the reader placed in an arena give their references back in one go per arena.
   TChildList pending = std::move(Childs);
+  TXMLArena* arena = nullptr;
+  std::size_t released = 0;
   while (!pending.empty()) {
-    std::unique_ptr<TXMLObject> child = std::move(pending.back());
+    TXMLObject* child = pending.back().release();
     pending.truncate(pending.size() - 1);
     for (auto& grandChild : child->Childs)
       pending.push_back(std::move(grandChild));
     child->Childs.clear();
+    if (!child->Arena) {
+      delete child;
+      continue;
+    }
+    if (child->Arena != arena) {
+      if (arena) arena->Release(released);
+      arena = child->Arena;
+      released = 0;
+    }
+    child->~TXMLObject();
+    ++released;
   }
+  if (arena) arena->Release(released);
 }
 
 void TXMLObject::DoSpecialTag(TXMLObject& tag) {
