@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvandel-sim/SimSampleWorld.h"
+#include "corvandel-sim/SimAirportFile.h"
 #include "corvandel-sim/TSimLineReader.h"
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSOffsets.h"
@@ -108,7 +108,12 @@ void ClientBatches(TModuleEmulator& emulator, TSimulator& simulator, const std::
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const TSimWorld world = SampleWorld();
+  static const TSimWorld world = [] {
+    TSimWorld sample;
+    std::string error;
+    Check(LoadSimWorld(CORVANDEL_SAMPLE_AIRPORTS, sample, error));
+    return sample;
+  }();
   if (size == 0) return 0;
   TModuleEmulator emulator;
   TSimEventLog log([](const std::string& line) { Check(line.find('\n') == std::string::npos); });
