@@ -27,7 +27,8 @@ void Load(benchmark::State& state, const std::string& text, TNavaidSearch search
     state.PauseTiming();
     airports = built.size();
     copies = 0;
-    for (const auto& airport : built) copies += airport->VORs.size() + airport->DMEs.size() + airport->NDBs.size();
+    for (const auto& airport : built)
+      copies += airport->VORs.size() + airport->DMEs.size() + airport->NDBs.size();
     built.clear();
     state.ResumeTiming();
   }
@@ -35,7 +36,9 @@ void Load(benchmark::State& state, const std::string& text, TNavaidSearch search
   state.counters["beacon_copies"] = static_cast<double>(copies);
 }
 
-void BM_LoadWorld_Indexed(benchmark::State& state) { Load(state, World(), TNavaidSearch::Indexed); }
+void BM_LoadWorld_Indexed(benchmark::State& state) {
+  Load(state, World(), TNavaidSearch::Indexed);
+}
 BENCHMARK(BM_LoadWorld_Indexed)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
 // Only the reader's part: the document parsed, nothing built.

@@ -15,7 +15,8 @@ inline std::string ReadWorldFile() {
   std::string text;
   char buffer[1 << 16];
   int count = 0;
-  while ((count = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(count));
+  while ((count = gzread(file, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(count));
   gzclose(file);
   if (count < 0) throw std::runtime_error("cannot unpack " + path);
   return text;

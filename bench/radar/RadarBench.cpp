@@ -16,7 +16,8 @@
 namespace corvandel {
 namespace {
 
-// The airports of the world file, and the one with the most objects on its static layer.
+// The airports of the world file, and the one with the most symbols on its static layer (runways
+// are not drawn).
 struct TWorld {
   TWorld() {
     TAirportFile file;
@@ -24,8 +25,8 @@ struct TWorld {
     file.BuildAirports(Airports);
     std::size_t most = 0;
     for (const auto& airport : Airports) {
-      const std::size_t objects = airport->VORs.size() + airport->DMEs.size() + airport->NDBs.size() +
-                                  airport->Intersections.size() + airport->Runways.size();
+      const std::size_t objects =
+          airport->VORs.size() + airport->DMEs.size() + airport->NDBs.size() + airport->Intersections.size();
       if (objects > most) {
         most = objects;
         Busiest = airport.get();
@@ -58,7 +59,8 @@ struct TScope {
     Frame.FrameResize(nullptr);
     Screen.SetDisplayFrame(&Frame);
     Screen.SetATC(&Traffic);
-    for (int ring : {5, 10, 20, 50, 100, 200}) Screen.ShowRangeRing(ring);
+    for (int ring : {5, 10, 20, 50, 100, 200})
+      Screen.ShowRangeRing(ring);
     Screen.SetRange(100);
     Screen.SetAirport(World().Busiest);
   }
@@ -70,21 +72,42 @@ struct TScope {
 
 void BM_RebuildStaticLayer_Busiest(benchmark::State& state) {
   TScope scope;
-  for (auto _ : state) scope.Screen.RebuildStaticLayer();
+  for (auto _ : state)
+    scope.Screen.RebuildStaticLayer();
   const TAirport& airport = *World().Busiest;
   state.SetLabel(airport.ICAO);
   state.counters["beacons"] =
       static_cast<double>(airport.VORs.size() + airport.DMEs.size() + airport.NDBs.size());
   state.counters["intersections"] = static_cast<double>(airport.Intersections.size());
 }
-BENCHMARK(BM_RebuildStaticLayer_Busiest)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RebuildStaticLayer_Busiest)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // One timer tick while disconnected: the picture is presented, nothing polled.
 void BM_RefreshTick_Disconnected(benchmark::State& state) {
   TScope scope;
-  for (auto _ : state) scope.Screen.Refresh();
+  for (auto _ : state)
+    scope.Screen.Refresh();
 }
 BENCHMARK(BM_RefreshTick_Disconnected)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The same with the paint box on the (offscreen) screen: each tick also lets the window system
+// repaint the presented picture.
+void BM_RefreshTick_DisconnectedWithRepaint(benchmark::State& state) {
+  TScope scope;
+  scope.Frame.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    scope.Screen.Refresh();
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_RefreshTick_DisconnectedWithRepaint)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // Eleven ticks while connected: ten that only present and one traffic cycle without traffic
 // (compose, draw nothing, present). Reported per tick.
@@ -92,11 +115,15 @@ void BM_RefreshTick_ConnectedNoTraffic(benchmark::State& state) {
   TScope scope;
   scope.Screen.SetConnected(true);
   for (auto _ : state) {
-    for (int tick = 0; tick < 11; ++tick) scope.Screen.Refresh();
+    for (int tick = 0; tick < 11; ++tick)
+      scope.Screen.Refresh();
   }
   state.SetItemsProcessed(state.iterations() * 11);
 }
-BENCHMARK(BM_RefreshTick_ConnectedNoTraffic)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RefreshTick_ConnectedNoTraffic)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 }  // namespace corvandel

@@ -26,8 +26,17 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// "'<text>' <problem>", the classic conversion message.
+[[noreturn]] void ThrowInvalid(std::string_view text, const char* problem) {
+  std::string message = "'";
+  message.append(text);
+  message += "' ";
+  message += problem;
+  throw TConversionError(message);
+}
+
 [[noreturn]] void ThrowNotAFloat(std::string_view text) {
-  throw TConversionError("'" + std::string(text) + "' is not a valid floating point value");
+  ThrowInvalid(text, "is not a valid floating point value");
 }
 
 // The part of a text that a 1-based position and a count select, as the classic Copy does: a start
@@ -69,8 +78,9 @@ double ParseFloat(std::string_view text) {
   if (i != number.size()) ThrowNotAFloat(text);
 
   // from_chars takes no "+" and no mantissa that starts with the point alone; both read as usual.
-  std::string digitsOnly(number.substr(mantissaStart));
-  if (!digitsOnly.empty() && digitsOnly.front() == '.') digitsOnly.insert(0, 1, '0');
+  const std::string_view mantissa = number.substr(mantissaStart);
+  std::string digitsOnly = mantissa.front() == '.' ? "0" : "";
+  digitsOnly.append(mantissa);
   double value = 0.0;
   const auto [end, error] = std::from_chars(digitsOnly.data(), digitsOnly.data() + digitsOnly.size(), value);
   if (error != std::errc() || end != digitsOnly.data() + digitsOnly.size() || !std::isfinite(value)) {
@@ -92,7 +102,7 @@ std::int32_t ParseDecimalInteger(std::string_view text) {
   }
   const long long limit = negative ? 2147483648LL : 2147483647LL;
   if (i == digitsStart || i != number.size() || value > limit) {
-    throw TConversionError("'" + std::string(text) + "' is not a valid integer value");
+    ThrowInvalid(text, "is not a valid integer value");
   }
   return static_cast<std::int32_t>(negative ? -value : value);
 }
@@ -122,12 +132,8 @@ double ParseDegreesMinutes(std::string_view text) {
 }
 
 std::string FormatCoordinate(bool isLatitude, double degrees) {
-  std::string text;
-  if (isLatitude) {
-    text = degrees >= 0 ? "N" : "S";
-  } else {
-    text = degrees >= 0 ? "E" : "W";
-  }
+  const char hemisphere = isLatitude ? (degrees >= 0 ? 'N' : 'S') : (degrees >= 0 ? 'E' : 'W');
+  std::string text(1, hemisphere);
   const double whole = std::trunc(degrees);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.0f", std::fabs(whole));

@@ -297,13 +297,13 @@ TEST(AirportFileErrors, ParseErrorIsHandedOnAndWhatWasReadIsBuilt) {
   ASSERT_EQ(airports.size(), 1u);
   EXPECT_EQ(Names(airports[0]->VORs), std::vector<std::string>{"NUB"});
 
-  // When the error cuts the groups short, the message says both.
+  // When the error cuts the groups short, the message says both (the unclosed group counts).
   TAirportFile cut;
   try {
     cut.Parse("<AIRPORTS><EDDN LAT=\"1\" LON=\"1\"/></AIRPORTS><VORS>");
     FAIL() << "no error";
   } catch (const TAirportFileError& error) {
-    EXPECT_NE(std::string(error.what()).find("holds 1 top-level group;"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("holds 2 top-level groups;"), std::string::npos) << error.what();
     EXPECT_NE(std::string(error.what()).find("End tag missing at position"), std::string::npos)
         << error.what();
   }
