@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -103,10 +104,25 @@ struct TAirportFile::TNavaidGroup {
 
   TXMLObject* Element = nullptr;
   bool Read = false;
-  std::vector<TPoint> Points;             // in file order
+  std::vector<TPoint> Points;             // in file order, up to the first bad one
+  std::exception_ptr Failure;             // the first bad value, if any
   std::vector<std::uint32_t> ByLatitude;  // indices into Points, by ascending latitude
   std::vector<double> SortedLatitudes;    // the latitudes in that order
 };
+
+namespace {
+
+// A beacon object of the list's class from a beacon read once.
+template <class TNavaid, class TPoint>
+std::unique_ptr<TNavaid> MakeNavaid(const TPoint& point) {
+  auto navaid = std::make_unique<TNavaid>();
+  navaid->Name = *point.Name;
+  navaid->Latitude = point.Latitude;
+  navaid->Longitude = point.Longitude;
+  return navaid;
+}
+
+}  // namespace
 
 TAirportFile::TAirportFile(std::string fileName) : FileName(std::move(fileName)) {}
 
@@ -257,9 +273,16 @@ void TAirportFile::AddNavaids(TAirport& airport, TNavaidGroup& group,
     return;
   }
 
-  // Reading the group when the first airport needs it fails at the same beacon, and at the same
-  // moment between the hooks, as reading it for that airport would.
+  // The group is read when the first airport needs it. A bad value then stops that airport with the
+  // beacons before it in its list, at the same moment between the hooks, as reading the group for
+  // that airport would.
   if (!group.Read) ReadGroup(group);
+  if (group.Failure) {
+    for (const TNavaidGroup::TPoint& point : group.Points) {
+      if (inside(point.Latitude, point.Longitude)) list.push_back(MakeNavaid<TNavaid>(point));
+    }
+    std::rethrow_exception(group.Failure);
+  }
   const auto first = std::upper_bound(group.SortedLatitudes.begin(), group.SortedLatitudes.end(), south);
   const auto last = std::lower_bound(first, group.SortedLatitudes.end(), north);
   std::vector<std::uint32_t> found;
@@ -271,26 +294,26 @@ void TAirportFile::AddNavaids(TAirport& airport, TNavaidGroup& group,
   }
   std::sort(found.begin(), found.end());
   list.reserve(list.size() + found.size());
-  for (const std::uint32_t index : found) {
-    const TNavaidGroup::TPoint& point = group.Points[index];
-    auto navaid = std::make_unique<TNavaid>();
-    navaid->Name = *point.Name;
-    navaid->Latitude = point.Latitude;
-    navaid->Longitude = point.Longitude;
-    list.push_back(std::move(navaid));
-  }
+  for (const std::uint32_t index : found)
+    list.push_back(MakeNavaid<TNavaid>(group.Points[index]));
 }
 
 void TAirportFile::ReadGroup(TNavaidGroup& group) {
   const TReader read(FileName);
   const int count = group.Element->GetChildCount();
   group.Points.reserve(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    const TXMLObject& element = *group.Element->GetChilds(k);
-    const TElementPath path{&group.Element->Name, &element.Name};
-    const double latitude = read.Coordinate(element, "LAT", path);
-    const double longitude = read.Coordinate(element, "LON", path);
-    group.Points.push_back({&element.Name, latitude, longitude});
+  group.Read = true;
+  try {
+    for (int k = 0; k < count; ++k) {
+      const TXMLObject& element = *group.Element->GetChilds(k);
+      const TElementPath path{&group.Element->Name, &element.Name};
+      const double latitude = read.Coordinate(element, "LAT", path);
+      const double longitude = read.Coordinate(element, "LON", path);
+      group.Points.push_back({&element.Name, latitude, longitude});
+    }
+  } catch (const TAirportFileError&) {
+    group.Failure = std::current_exception();
+    return;
   }
   group.ByLatitude.resize(group.Points.size());
   for (std::uint32_t k = 0; k < group.ByLatitude.size(); ++k)
@@ -301,7 +324,6 @@ void TAirportFile::ReadGroup(TNavaidGroup& group) {
   group.SortedLatitudes.reserve(group.ByLatitude.size());
   for (const std::uint32_t index : group.ByLatitude)
     group.SortedLatitudes.push_back(group.Points[index].Latitude);
-  group.Read = true;
 }
 
 void TAirportFile::Close() {

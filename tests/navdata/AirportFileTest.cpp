@@ -186,6 +186,7 @@ struct TOutcome {
   std::string Error;
   std::vector<std::string> Steps;
   std::size_t Airports = 0;
+  std::string Lists;  // every airport's beacons, also of an airport that stopped half-built
 };
 
 TOutcome Load(const std::string& text, TNavaidSearch search) {
@@ -201,6 +202,15 @@ TOutcome Load(const std::string& text, TNavaidSearch search) {
   }
   outcome.Steps = log.Steps;
   outcome.Airports = airports.size();
+  for (const auto& airport : airports) {
+    for (const auto& vor : airport->VORs)
+      outcome.Lists += vor->Name + " ";
+    for (const auto& dme : airport->DMEs)
+      outcome.Lists += dme->Name + " ";
+    for (const auto& ndb : airport->NDBs)
+      outcome.Lists += ndb->Name + " ";
+    outcome.Lists += "| ";
+  }
   return outcome;
 }
 
@@ -240,7 +250,9 @@ TEST(AirportFileErrors, NameTheElementThePropertyAndTheText) {
 TEST(AirportFileErrors, BothSearchesStopAtTheSameFirstErrorAtTheSameStep) {
   const std::string second = "<EDDM LAT=\"N48 21.23\" LON=\"E011 47.17\"/>";
   const std::string documents[] = {
-      Document(kGoodAirport + second, "<NUB LAT=\"1\" LON=\"1\"/><BAD LAT=\"?\" LON=\"1\"/>"),
+      Document(kGoodAirport + second,
+               "<NUB LAT=\"1\" LON=\"1\"/><NEAR LAT=\"49.5\" LON=\"11\"/><BAD LAT=\"?\" "
+               "LON=\"1\"/><AFTER LAT=\"49.5\" LON=\"11\"/>"),
       Document(kGoodAirport + second, "", "<A LAT=\"1\"/>", "<B LAT=\"x\"/>"),
       Document(kGoodAirport + "<BROKEN LAT=\"1\"/>", "", "<A LAT=\"1\"/>"),
       Document(second + "<EDDN LAT=\"1\" LON=\"1\"><FIX><F LAT=\"1\" LON=\"\"/></FIX></EDDN>", "<BAD/>"),
@@ -253,11 +265,14 @@ TEST(AirportFileErrors, BothSearchesStopAtTheSameFirstErrorAtTheSameStep) {
     EXPECT_EQ(indexed.Error, every.Error) << text;
     EXPECT_EQ(indexed.Steps, every.Steps) << text;
     EXPECT_EQ(indexed.Airports, every.Airports) << text;
+    EXPECT_EQ(indexed.Lists, every.Lists) << text;
   }
-  // The VOR error surfaces after the first airport's VOR hook and before its DME hook.
+  // The VOR error surfaces after the first airport's VOR hook and before its DME hook, with the
+  // good beacons before the bad one in that airport's list.
   const TOutcome first = Load(documents[0], TNavaidSearch::Indexed);
   EXPECT_EQ(first.Steps, std::vector<std::string>{"EDDN:VOR/0"});
   EXPECT_EQ(first.Airports, 1u);
+  EXPECT_EQ(first.Lists, "NEAR | ");
   EXPECT_EQ(Load(documents[4], TNavaidSearch::Indexed).Error, "");
 }
 
