@@ -53,7 +53,7 @@ class TReader {
 
   // A coordinate property that must be present.
   double Coordinate(const TXMLObject& element, const char* property, const TElementPath& path) const {
-    const std::string text = element.PropByName(property);
+    const std::string& text = element.PropByName(property);
     if (text.empty()) Fail(path, property, "is empty or missing");
     try {
       return ParseCoordinate(text);
@@ -65,7 +65,7 @@ class TReader {
   // A coordinate-form number that falls back to a default when empty or missing.
   double OptionalNumber(const TXMLObject& element, const char* property, double fallback,
                         const TElementPath& path) const {
-    const std::string text = element.PropByName(property);
+    const std::string& text = element.PropByName(property);
     if (text.empty()) return fallback;
     try {
       return ParseCoordinate(text);
@@ -75,7 +75,7 @@ class TReader {
   }
 
   std::int32_t Integer(const TXMLObject& element, const char* property, const TElementPath& path) const {
-    const std::string text = element.PropByName(property);
+    const std::string& text = element.PropByName(property);
     if (text.empty()) Fail(path, property, "is empty or missing");
     try {
       return ParseDecimalInteger(text);
