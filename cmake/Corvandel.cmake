@@ -14,6 +14,11 @@ if(CORVANDEL_SANITIZE)
   endif()
 endif()
 
+# A libFuzzer build instruments every library too, so that coverage reaches the code under test.
+if(CORVANDEL_FUZZ STREQUAL "libfuzzer")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Warnings are errors in our own code; Qt, GoogleTest and Benchmark headers come in as system headers.
 function(corvandel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
