@@ -23,6 +23,10 @@ endif()
 function(corvandel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wcast-align -Woverloaded-virtual -Werror)
+  # GCC 12 reports -Wrestrict falsely inside libstdc++'s string operations at -O2 and above.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # corvandel_library(<target> SOURCES ... [DEPS ...])
