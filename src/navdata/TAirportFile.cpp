@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -104,13 +105,29 @@ struct TAirportFile::TNavaidGroup {
 
   TXMLObject* Element = nullptr;
   bool Read = false;
-  std::vector<TPoint> Points;             // in file order, up to the first bad one
-  std::exception_ptr Failure;             // the first bad value, if any
-  std::vector<std::uint32_t> ByLatitude;  // indices into Points, by ascending latitude
-  std::vector<double> SortedLatitudes;    // the latitudes in that order
+  std::vector<TPoint> Points;  // in file order, up to the first bad one
+  std::exception_ptr Failure;  // the first bad value, if any
+  // The beacons by latitude band (whole degrees, clamped to +-kBandLimit), and by longitude within
+  // a band: an airport's box covers at most three bands and one longitude stretch in each.
+  struct TIndexEntry {
+    std::int32_t Band;
+    double Longitude;
+    double Latitude;
+    std::uint32_t Index;  // into Points
+  };
+  std::vector<TIndexEntry> Index;
 };
 
 namespace {
+
+// Latitudes beyond any real position share the outermost bands.
+constexpr double kBandLimit = 1000.0;
+
+// The whole-degree band of a latitude, so that a latitude inside (a, b) has a band from
+// LatitudeBand(a) to LatitudeBand(b).
+std::int32_t LatitudeBand(double latitude) {
+  return static_cast<std::int32_t>(std::clamp(std::floor(latitude), -kBandLimit, kBandLimit));
+}
 
 // A beacon object of the list's class from a beacon read once.
 template <class TNavaid, class TPoint>
@@ -283,14 +300,20 @@ void TAirportFile::AddNavaids(TAirport& airport, TNavaidGroup& group,
     }
     std::rethrow_exception(group.Failure);
   }
-  const auto first = std::upper_bound(group.SortedLatitudes.begin(), group.SortedLatitudes.end(), south);
-  const auto last = std::lower_bound(first, group.SortedLatitudes.end(), north);
   std::vector<std::uint32_t> found;
-  for (auto it = first; it != last; ++it) {
-    const std::uint32_t index =
-        group.ByLatitude[static_cast<std::size_t>(it - group.SortedLatitudes.begin())];
-    const TNavaidGroup::TPoint& point = group.Points[index];
-    if (inside(point.Latitude, point.Longitude)) found.push_back(index);
+  for (std::int32_t band = LatitudeBand(south); band <= LatitudeBand(north); ++band) {
+    using TEntry = TNavaidGroup::TIndexEntry;
+    const auto first = std::upper_bound(
+        group.Index.begin(), group.Index.end(), west, [band](double longitude, const TEntry& entry) {
+          return band < entry.Band || (band == entry.Band && longitude < entry.Longitude);
+        });
+    const auto last =
+        std::lower_bound(first, group.Index.end(), east, [band](const TEntry& entry, double longitude) {
+          return entry.Band < band || (entry.Band == band && entry.Longitude < longitude);
+        });
+    for (auto it = first; it != last; ++it) {
+      if (inside(it->Latitude, it->Longitude)) found.push_back(it->Index);
+    }
   }
   std::sort(found.begin(), found.end());
   list.reserve(list.size() + found.size());
@@ -315,15 +338,14 @@ void TAirportFile::ReadGroup(TNavaidGroup& group) {
     group.Failure = std::current_exception();
     return;
   }
-  group.ByLatitude.resize(group.Points.size());
-  for (std::uint32_t k = 0; k < group.ByLatitude.size(); ++k)
-    group.ByLatitude[k] = k;
-  std::sort(group.ByLatitude.begin(), group.ByLatitude.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return group.Points[a].Latitude < group.Points[b].Latitude;
+  group.Index.reserve(group.Points.size());
+  for (std::uint32_t k = 0; k < group.Points.size(); ++k) {
+    const TNavaidGroup::TPoint& point = group.Points[k];
+    group.Index.push_back({LatitudeBand(point.Latitude), point.Longitude, point.Latitude, k});
+  }
+  std::sort(group.Index.begin(), group.Index.end(), [](const auto& a, const auto& b) {
+    return a.Band < b.Band || (a.Band == b.Band && a.Longitude < b.Longitude);
   });
-  group.SortedLatitudes.reserve(group.ByLatitude.size());
-  for (const std::uint32_t index : group.ByLatitude)
-    group.SortedLatitudes.push_back(group.Points[index].Latitude);
 }
 
 void TAirportFile::Close() {

@@ -37,7 +37,8 @@ struct TAirportFileHooks {
 // How each airport finds the radio beacons within one degree of it. Both give the same airports
 // with the same objects in the same order and fail on the same first bad value.
 enum class TNavaidSearch {
-  // Each beacon is read once, and each airport looks up its box in a list sorted by latitude.
+  // Each beacon is read once, and each airport looks up its box in an index sorted by latitude band
+  // and longitude.
   Indexed,
   // Each airport reads every beacon of the three groups anew (the reference; slow on large files).
   EveryAirport,
