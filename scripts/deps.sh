@@ -5,7 +5,7 @@
 #   scripts/deps.sh fuzz    clang and its fuzzer runtime
 set -euo pipefail
 want=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libpugixml-dev zlib1g-dev fonts-dejavu-core ca-certificates)
+      libbenchmark-dev libpugixml-dev zlib1g-dev locales fonts-dejavu-core ca-certificates)
 case "${1:-build}" in
   build|run) ;;
   fuzz) want+=(clang libclang-rt-14-dev) ;;

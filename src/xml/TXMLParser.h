@@ -1,0 +1,43 @@
+#pragma once
+
+// The reader behind TXMLObject::XMLParse and the attribute operations; used by TXMLObject only.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/TXMLObject.h"
+#include "xml/XMLText.h"
+
+namespace corvandel {
+
+// Parses document text into a TXMLObject tree.
+//
+// The result is defined by a simple procedure: each element looks for its own end tag with the
+// quote-aware FindString before its content is parsed, and the content is then parsed inside the
+// stretch up to that end tag. Done literally that costs nesting depth times document length. The
+// reader gets the same result in one forward pass instead: a scan that opens and closes elements as
+// it meets their tags can vouch for an element's end tag being the first one the procedure would
+// find, unless something between the two could hide or fake it (a "<" inside a tag, an end tag
+// that does not close the innermost open element, an element nested in one of the same name, or an
+// odd number of double quotes in the text between). Where it cannot vouch, the procedure's own
+// search is used for that element.
+class TXMLParser {
+ public:
+  static void Parse(TXMLObject& root, std::string_view text, TXMLPos first, TXMLPos last);
+  static void ReadProperties(TXMLObject& element, std::string_view text, TXMLPos first, TXMLPos last);
+  static void ExtractProperty(TXMLObject& element, std::string_view text, TXMLPos first, TXMLPos last);
+
+  static TXMLList<std::unique_ptr<TXMLObject>>& ChildsOf(TXMLObject& element) { return element.Childs; }
+  static TXMLList<TXMLProperty>& PropsOf(TXMLObject& element) { return element.Props; }
+  static std::string& ValueOf(TXMLObject& element) { return element.Value; }
+  // A plain element with that name placed in the arena (which it then holds a reference to).
+  static TXMLObject* NewInArena(TXMLArena& arena, std::string&& name) {
+    auto* element = new (arena) TXMLObject(std::move(name), TXMLObject::TTakeName{});
+    element->Arena = &arena;
+    return element;
+  }
+};
+
+}  // namespace corvandel
