@@ -1,0 +1,126 @@
+#include "radar/TFSObject.h"
+
+#include "radar/TDisplaySettings.h"
+#include "radar/TRadarScreen.h"
+
+#include <cmath>
+
+namespace corvandel {
+
+namespace {
+
+// Far enough outside any drawing area, and small enough that the symbol and label arithmetic
+// around it cannot overflow.
+constexpr double kPixelLimit = 1 << 30;
+
+// Truncates a pixel coordinate toward zero; a coordinate that is no number lands off the screen.
+std::int32_t ToPixel(double value) {
+  if (std::isnan(value)) return -1;
+  if (value > kPixelLimit) return static_cast<std::int32_t>(kPixelLimit);
+  if (value < -kPixelLimit) return static_cast<std::int32_t>(-kPixelLimit);
+  return static_cast<std::int32_t>(std::trunc(value));
+}
+
+constexpr double kTwoTo32 = 4294967296.0;
+
+// The simulator's fixed-point value: the low half is the fraction, added to a positive high half and
+// taken away from any other.
+double FixedPoint(std::int32_t high, std::uint32_t low) {
+  const double fraction = low / kTwoTo32;
+  return high > 0 ? high + fraction : high - fraction;
+}
+
+}  // namespace
+
+void TFSObject::Draw(TRadarScreen* screen) {
+  if (screen == nullptr) return;
+  ProjectToScreen(Latitude, Longitude, screen->GetCenterLatitude(), screen->GetCenterLongitude(),
+                  screen->GetWidth(), screen->GetHeight(), screen->GetRange(), true, ScreenX, ScreenY);
+}
+
+void TFSObject::ProjectToScreen(double latitude, double longitude, double centerLatitude,
+                                double centerLongitude, std::int32_t width, std::int32_t height,
+                                double rangeNm, bool clip, std::int32_t& x, std::int32_t& y) {
+  // An empty drawing area has no pixels to land on (and its extents would divide by zero).
+  if (width <= 0 || height <= 0) {
+    x = -1;
+    y = -1;
+    return;
+  }
+  const std::int32_t halfWidth = width / 2;
+  const std::int32_t halfHeight = height / 2;
+  if (rangeNm == 0.0) rangeNm = kFallbackRangeNm;
+  double horizontalNm = rangeNm;
+  double verticalNm = rangeNm;
+  if (width >= height) {
+    verticalNm = rangeNm * height / width;
+  } else {
+    horizontalNm = rangeNm * width / height;
+  }
+  const double dy = (centerLatitude - latitude) * kNmPerDegreeLatitude;
+  const double dx = (centerLongitude - longitude) * kNmPerDegreeLongitude;
+  if (clip) {
+    const bool inside = std::fabs(std::trunc(dx)) <= horizontalNm && std::fabs(std::trunc(dy)) <= verticalNm;
+    if (!inside) {
+      x = -1;
+      y = -1;
+      return;
+    }
+  }
+  x = ToPixel(width - (dx / horizontalNm * halfWidth + halfWidth));
+  y = ToPixel(dy / verticalNm * halfHeight + halfHeight);
+}
+
+void TFSObject::DrawLabel(TRadarScreen* screen, TColor color, const std::string& line1,
+                          const std::string& line2, const std::string& line3) const {
+  if (screen == nullptr) return;
+  WriteLabel(screen->GetCanvas(), color, line1, line2, line3);
+}
+
+void TFSObject::DrawStaticLabel(TRadarScreen* screen, TColor color, const std::string& line1,
+                                const std::string& line2, const std::string& line3) const {
+  if (screen == nullptr) return;
+  WriteLabel(screen->GetStaticCanvas(), color, line1, line2, line3);
+}
+
+void TFSObject::WriteLabel(TCanvas* canvas, TColor color, const std::string& line1, const std::string& line2,
+                           const std::string& line3) const {
+  if (canvas == nullptr || ScreenX < 0) return;
+  canvas->SetFontBold(true);
+  canvas->SetFontColor(color);
+  canvas->TextOut(ScreenX, ScreenY, line1);
+  canvas->SetFontBold(false);
+  if (!line2.empty()) canvas->TextOut(ScreenX, ScreenY + 12, line2);
+  if (!line3.empty()) canvas->TextOut(ScreenX, ScreenY + 24, line3);
+}
+
+double TFSObject::LatitudeFromSim(std::int32_t high, std::uint32_t low) {
+  return FixedPoint(high, low) * 90.0 / 10001750.0;
+}
+
+double TFSObject::LongitudeFromSim(std::int32_t high, std::uint32_t low) {
+  return FixedPoint(high, low) * 360.0 / kTwoTo32;
+}
+
+double TFSObject::AltitudeFromSim(std::int32_t high, std::uint32_t /*low*/) {
+  return high;
+}
+
+TCanvas* TFSObject::BeginSymbol(TRadarScreen* screen, const TColorPair& colors) const {
+  if (screen == nullptr) return nullptr;
+  TCanvas* canvas = screen->GetStaticCanvas();
+  if (canvas == nullptr || ScreenX < 0) return nullptr;
+  canvas->SetBrushColor(kBlack);
+  canvas->SetPenColor(colors.ObjectColor);
+  canvas->SetBackgroundMode(TBackgroundMode::Transparent);
+  return canvas;
+}
+
+void TFSObject::EndSymbol(TCanvas& canvas, const TColorPair& colors) const {
+  canvas.SetFontColor(colors.TextColor);
+  canvas.SetFontBold(false);
+  canvas.SetBackgroundMode(TBackgroundMode::Transparent);
+  canvas.TextOut(ScreenX, ScreenY + 12, Name);
+}
+
+}  // namespace corvandel

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "radar/TFSObject.h"
+
+#include <cstdint>
+
+namespace corvandel {
+
+// What the radar screen needs of the traffic controller: poll the simulator, draw the traffic onto
+// the traffic image, and say how many timer ticks lie between two polls. The traffic controller
+// derives from this; its Draw is the traffic drawing.
+class TTrafficSource : public TFSObject {
+ public:
+  void Draw(TRadarScreen* screen) override = 0;
+  virtual void Poll() = 0;
+  virtual std::int32_t GetRefreshRate() = 0;
+};
+
+}  // namespace corvandel
