@@ -83,16 +83,7 @@ TATC::TATC(TFSUIPC* link, const std::string& atcScriptPath)
 
   std::error_code error;
   if (!std::filesystem::exists(atcScriptPath, error)) return;
-  bool loaded = false;
-  if (std::filesystem::is_regular_file(atcScriptPath, error)) {
-    try {
-      loaded = Scripter->Script.LoadFromFile(atcScriptPath);
-    } catch (const std::exception&) {
-      loaded = false;
-    }
-  }
-  if (!loaded) {
-    Scripter->Script.Clear();
+  if (!Scripter->Script.LoadFromFile(atcScriptPath)) {
     PendingScriptError = atcScriptPath + ": the file cannot be read; messages are sent unchanged.";
     return;
   }
