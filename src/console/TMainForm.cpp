@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <exception>
 
@@ -138,7 +139,13 @@ struct TStatusPlace {
 
 }  // namespace
 
-QString FormatStatusTime(int hour, int minute, int second) {
+QString FormatStatusTime(double dateTime) {
+  // The time of day to the nearest millisecond, so that 7:04:09 stored as 0.29455... reads 09 seconds.
+  const double dayFraction = dateTime - std::floor(dateTime);
+  const auto milliseconds = static_cast<std::int64_t>(std::llround(dayFraction * 86400000.0)) % 86400000;
+  const int hour = static_cast<int>(milliseconds / 3600000);
+  const int minute = static_cast<int>(milliseconds / 60000 % 60);
+  const int second = static_cast<int>(milliseconds / 1000 % 60);
   return QStringLiteral("%1:%2.%3")
       .arg(hour, 2, 10, QLatin1Char('0'))
       .arg(minute, 2, 10, QLatin1Char('0'))
@@ -471,8 +478,7 @@ void TMainForm::ApplyAltitudeBands() {
 }
 
 void TMainForm::UpdateStatusLine() {
-  const TATC::TLocalTime time = ATC->GetLocalTime();
-  TimeLabel->setText(FormatStatusTime(time.Hour, time.Minute, time.Second));
+  TimeLabel->setText(FormatStatusTime(ATC->GetLocalTime()));
   VisibilityLabel->setText(QString::number(ATC->GetVisibility()));
   PressureLabel->setText(QString::number(ATC->GetPressure()));
   TemperatureLabel->setText(QString::number(ATC->GetTemperature()));
@@ -601,7 +607,7 @@ void TMainForm::SelectAirport(const std::string& code) {
   RadarScreen->RebuildStaticLayer();
   ATC->SetAirport(airport);
   std::uint16_t visibility = 0;
-  std::memcpy(&visibility, ATC->GetWeatherBlock() + fsoffset::kWeatherVisibility, sizeof visibility);
+  std::memcpy(&visibility, ATC->GetWeatherBlock().data() + fsoffset::kWeatherVisibility, sizeof visibility);
   VisibilityLabel->setText(QString::number(visibility));
 }
 

@@ -195,7 +195,7 @@ class TMainForm : public QWidget {
 // The live main window, or null.
 extern TMainForm* MainForm;
 
-// The status line's time text "hh:MM.ss" of a time of day (07:04.09 for 7 h 4 min 9 s).
-QString FormatStatusTime(int hour, int minute, int second);
+// The status line's time text "hh:MM.ss" of a date-time's time of day (07:04.09 for 7 h 4 min 9 s).
+QString FormatStatusTime(double dateTime);
 
 }  // namespace corvandel

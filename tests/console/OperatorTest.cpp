@@ -69,16 +69,16 @@ TEST_F(OperatorTest, LabelModeButtonsFormOneGroupThatAClickNeverReleases) {
   form.show();
   QTest::mouseClick(form.RouteButton, Qt::LeftButton);
   EXPECT_TRUE(form.RouteButton->isChecked());
-  EXPECT_EQ(form.ATC->LabelMode, 1);
-  const int sets = form.ATC->LabelModeSets;
+  EXPECT_EQ(form.ATC->GetLabelMode(), 1);
+  form.ATC->SetLabelMode(7);
   QTest::mouseClick(form.RouteButton, Qt::LeftButton);
   EXPECT_TRUE(form.RouteButton->isChecked()) << "clicking the button that is down keeps it down";
-  EXPECT_EQ(form.ATC->LabelModeSets, sets + 1) << "and sets the same mode again";
+  EXPECT_EQ(form.ATC->GetLabelMode(), 1) << "and sets the same mode again";
   const std::pair<QToolButton*, int> modes[] = {
       {form.IDButton, 2}, {form.RWYButton, 3}, {form.ATCNameSpeedButton, 0}, {form.RouteButton, 1}};
   for (const auto& [button, mode] : modes) {
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(form.ATC->LabelMode, mode);
+    EXPECT_EQ(form.ATC->GetLabelMode(), mode);
     int down = 0;
     for (QToolButton* other : {form.ATCNameSpeedButton, form.RouteButton, form.RWYButton, form.IDButton})
       down += other->isChecked() ? 1 : 0;
@@ -91,10 +91,10 @@ TEST_F(OperatorTest, FilterButtonsSetTheControllersFilters) {
   form.show();
   QTest::mouseClick(form.DepArrSpeedButton, Qt::LeftButton);
   QTest::mouseClick(form.GroundButton, Qt::LeftButton);
-  EXPECT_TRUE(form.ATC->DepArrFilter);
-  EXPECT_TRUE(form.ATC->ShowTaxi);
+  EXPECT_TRUE(form.ATC->GetDepArrFilter());
+  EXPECT_TRUE(form.ATC->GetShowTaxi());
   QTest::mouseClick(form.GroundButton, Qt::LeftButton);
-  EXPECT_FALSE(form.ATC->ShowTaxi);
+  EXPECT_FALSE(form.ATC->GetShowTaxi());
 }
 
 TEST_F(OperatorTest, TheSliderShowsItsPositionAtOnceAndTheRangeFollowsAtTheNextTick) {
@@ -142,8 +142,8 @@ TEST_P(AltitudeBandTest, ConnectedTicksSetTheLimitsFromTheThreeToggles) {
   form.AltSpeedButton2->setChecked(band.Middle);
   form.AltSpeedButton3->setChecked(band.High);
   form.TimerTimer();
-  EXPECT_EQ(form.ATC->UpperLimit, band.Upper);
-  EXPECT_EQ(form.ATC->LowerLimit, band.Lower);
+  EXPECT_EQ(form.ATC->GetUpperLimit(), band.Upper);
+  EXPECT_EQ(form.ATC->GetLowerLimit(), band.Lower);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,13 +160,16 @@ TEST_F(ConsoleTest, TheBandsAreLeftAloneWhileDisconnected) {
   form.ATC->SetUpperLimit(-7);
   form.AltSpeedButton3->setChecked(false);
   form.TimerTimer();
-  EXPECT_EQ(form.ATC->UpperLimit, -7);
+  EXPECT_EQ(form.ATC->GetUpperLimit(), -7);
 }
 
 TEST(StatusTime, IsTwoDigitHourColonMinuteDotSecond) {
-  EXPECT_EQ(FormatStatusTime(7, 4, 9), QStringLiteral("07:04.09"));
-  EXPECT_EQ(FormatStatusTime(14, 5, 9), QStringLiteral("14:05.09"));
-  EXPECT_EQ(FormatStatusTime(23, 59, 59), QStringLiteral("23:59.59"));
+  const auto at = [](int hour, int minute, int second) { return (hour * 3600 + minute * 60 + second) / 86400.0; };
+  EXPECT_EQ(FormatStatusTime(at(7, 4, 9)), QStringLiteral("07:04.09"));
+  EXPECT_EQ(FormatStatusTime(at(14, 5, 9)), QStringLiteral("14:05.09"));
+  EXPECT_EQ(FormatStatusTime(at(23, 59, 59)), QStringLiteral("23:59.59"));
+  EXPECT_EQ(FormatStatusTime(at(0, 0, 0)), QStringLiteral("00:00.00"));
+  EXPECT_EQ(FormatStatusTime(46000.0 + at(9, 15, 0)), QStringLiteral("09:15.00")) << "the date does not count";
 }
 
 // --- F1: about ---------------------------------------------------------------------------------
@@ -366,23 +369,23 @@ TEST_F(OperatorTest, F4ClosesTheRunwayTyped) {
   form.show();
   CloseRunwayWith("", "L");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->ClosedRunway, -1) << "an empty runway changes nothing";
-  EXPECT_EQ(form.ATC->ClosedDesignator, -1);
+  EXPECT_EQ(form.ATC->GetClosedRunway(), -1) << "an empty runway changes nothing";
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), -1);
   CloseRunwayWith("07", "l");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->ClosedRunway, 7);
-  EXPECT_EQ(form.ATC->ClosedDesignator, 1) << "typed in lower case, read in upper case";
+  EXPECT_EQ(form.ATC->GetClosedRunway(), 7);
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), 1) << "typed in lower case, read in upper case";
   CloseRunwayWith("25", "");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->ClosedRunway, 25);
-  EXPECT_EQ(form.ATC->ClosedDesignator, 1) << "an empty designator keeps the one before";
+  EXPECT_EQ(form.ATC->GetClosedRunway(), 25);
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), 1) << "an empty designator keeps the one before";
   CloseRunwayWith("26", "c");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->ClosedDesignator, 3);
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), 3);
   CloseRunwayWith("-", "R");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->ClosedRunway, 26) << "a lone minus does not convert";
-  EXPECT_EQ(form.ATC->ClosedDesignator, 3);
+  EXPECT_EQ(form.ATC->GetClosedRunway(), 26) << "a lone minus does not convert";
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), 3);
   EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error),
               ElementsAre("'-' is not a valid integer value"));
 }
