@@ -54,7 +54,11 @@ for round in 1 2 3 4 5; do
   start=$(date +%s%N)
   (cd "$folder" && DISPLAY=$display exec "$build/bin/corvandel" >/dev/null 2>&1) &
   console_pid=$!
-  DISPLAY=$display xdotool search --sync --onlyvisible --name '^Corvandel - V1\.01$' >/dev/null
+  # xdotool's own --sync waits in steps of half a second; ask every few milliseconds instead.
+  until DISPLAY=$display xdotool search --onlyvisible --name '^Corvandel - V1\.01$' >/dev/null 2>&1; do
+    kill -0 "$console_pid" 2>/dev/null || { echo "the console ended before its window showed"; exit 1; }
+    sleep 0.005
+  done
   end=$(date +%s%N)
   ms=$(((end - start) / 1000000))
   times+=("$ms")
