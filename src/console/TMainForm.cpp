@@ -321,6 +321,11 @@ void TMainForm::BuildControls() {
     move(frame.topLeft());
   }
   const QColor captionColor = Qt::white;
+  // Speed buttons in the classic face; a toggle that is down shows sunk and dark.
+  setStyleSheet(QStringLiteral(
+      "QToolButton { background: #d4d0c8; color: black; border: 1px solid #808080; padding: 1px 3px; }"
+      "QToolButton:checked { background: #707070; color: white; border: 1px solid #101010; }"
+      "QToolButton:pressed { background: #a0a0a0; }"));
 
   ConnectButton = MakeSpeedButton(this, QString::fromLatin1(kConnectCaption), 4, 12, 92, false);
   ConnectButtonALT = new QPushButton(QString::fromLatin1(kConnectCaption), this);
