@@ -15,4 +15,4 @@ cmake --build build/fuzz --target "$target"
 seeds=$(cat "build/fuzz/fuzz-bin/$target.corpus")
 mkdir -p "build/fuzz-corpus/$target"
 exec "build/fuzz/fuzz-bin/$target" -max_total_time="$seconds" -print_final_stats=1 "$@" \
-  "build/fuzz-corpus/$target" ${seeds:+"$seeds"}
+  "build/fuzz-corpus/$target" $seeds
