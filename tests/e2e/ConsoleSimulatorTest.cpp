@@ -129,7 +129,9 @@ TEST_F(ConsoleWithSimulator, TrafficStatusRemovalMessagesAndPilotKeys) {
                                screen.GetRange(), true, x, y);
     EXPECT_EQ(aircraft->TrackX, x);
     EXPECT_EQ(aircraft->TrackY, y);
-    if (x < 0) continue;
+    // The range reaches the edge of the longer side: a position inside it may still lie beyond the
+    // shorter one, off the image.
+    if (x < 1 || y < 1 || x >= image.Width() - 1 || y >= image.Height() - 1) continue;
     ++drawn;
     bool yellow = false;
     for (int dy = -1; dy <= 1 && !yellow; ++dy) {
