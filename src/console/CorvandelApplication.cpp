@@ -12,7 +12,6 @@ namespace corvandel {
 
 int RunCorvandel(TFSUIPCTransport& transport) {
   QApplication::setApplicationName(QStringLiteral("Corvandel"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Corvandel"));
   std::unique_ptr<TMainForm> form;
   try {
     form = std::make_unique<TMainForm>(transport);
