@@ -11,6 +11,8 @@
 namespace corvandel {
 
 int RunCorvandel(TFSUIPCTransport& transport) {
+  // The application's title. No display name: the window system would append it to every window's
+  // caption ("Corvandel - V1.01 \u2014 Corvandel", "Messages \u2014 Corvandel").
   QApplication::setApplicationName(QStringLiteral("Corvandel"));
   std::unique_ptr<TMainForm> form;
   try {

@@ -276,7 +276,11 @@ void TMainForm::StartUp() {
 
 void TMainForm::LoadDisplayScript() {
   if (!QFileInfo::exists(QString::fromLatin1(kScriptFile))) return;
-  DCScripter->Script.LoadFromFile(kScriptFile);
+  if (!DCScripter->Script.LoadFromFile(kScriptFile)) {
+    // A script that is there but cannot be read is not silently left out.
+    Messages().ShowError(std::string(kScriptFile) + ": the file cannot be read; every default applies.");
+    return;
+  }
   // A script that does not read is reported once; the handlers then find an empty script.
   try {
     DCScripter->Compile();
@@ -603,9 +607,10 @@ void TMainForm::SelectAirport(const std::string& code) {
   try {
     airport->LoadPicture();
   } catch (const std::exception& error) {
-    // An unreadable picture ends the selection here.
+    // The picture is optional: a bad one is reported and the scope is centred without it, so that
+    // the radar, the traffic controller and the labels all stay with the airport chosen.
+    airport->SetHasPicture(false);
     Messages().ShowError(error.what());
-    return;
   }
   RadarScreen->SetRange(StrToInt(RangeEdit->text()));
   RadarScreen->SetAirport(airport);

@@ -2,14 +2,13 @@
 // from the working directory and reaches the simulator through the POSIX transport.
 
 #include "console/CorvandelApplication.h"
+#include "console/TApplication.h"
 #include "platform/TMessageSeam.h"
 #include "platform/TQtMessageSeam.h"
 #include "simlink/TPosixTransport.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  corvandel::TApplication application(argc, argv);
   corvandel::TQtMessageSeam messages;
   corvandel::SetMessages(&messages);
   corvandel::TPosixTransport transport;

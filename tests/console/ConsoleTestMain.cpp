@@ -1,11 +1,11 @@
-#include <QApplication>
+#include "console/TApplication.h"
 
 #include <gtest/gtest.h>
 
-// The console's widget tests need an application object; they run offscreen.
+// The console's widget tests run offscreen under the console's own application object.
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
+  corvandel::TApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "console/TAboutForm.h"
 #include "console/TCloseRunwayForm.h"
@@ -164,12 +166,27 @@ TEST_F(ConsoleTest, TheBandsAreLeftAloneWhileDisconnected) {
 }
 
 TEST(StatusTime, IsTwoDigitHourColonMinuteDotSecond) {
-  const auto at = [](int hour, int minute, int second) { return (hour * 3600 + minute * 60 + second) / 86400.0; };
+  const auto at = [](int hour, int minute, int second) {
+    return (hour * 3600 + minute * 60 + second) / 86400.0;
+  };
   EXPECT_EQ(FormatStatusTime(at(7, 4, 9)), QStringLiteral("07:04.09"));
   EXPECT_EQ(FormatStatusTime(at(14, 5, 9)), QStringLiteral("14:05.09"));
   EXPECT_EQ(FormatStatusTime(at(23, 59, 59)), QStringLiteral("23:59.59"));
   EXPECT_EQ(FormatStatusTime(at(0, 0, 0)), QStringLiteral("00:00.00"));
-  EXPECT_EQ(FormatStatusTime(46000.0 + at(9, 15, 0)), QStringLiteral("09:15.00")) << "the date does not count";
+  EXPECT_EQ(FormatStatusTime(46000.0 + at(9, 15, 0)), QStringLiteral("09:15.00"))
+      << "the date does not count";
+}
+
+TEST(EventLoop, AnErrorEscapingAnEventHandlerIsShownAndTheLoopGoesOn) {
+  TMessageRecorder recorder;
+  bool later = false;
+  QTimer::singleShot(0, [] { throw std::runtime_error("tick failed"); });
+  QTimer::singleShot(0, [] { throw std::bad_alloc(); });
+  QTimer::singleShot(20, [&later] { later = true; });
+  for (int wait = 0; wait < 500 && !later; ++wait)
+    QTest::qWait(10);
+  EXPECT_TRUE(later);
+  EXPECT_THAT(recorder.Texts(TMessageRecorder::TKind::Error), ElementsAre("tick failed", "Out of memory."));
 }
 
 // --- F1: about ---------------------------------------------------------------------------------

@@ -247,6 +247,43 @@ TEST_F(ConsoleTest, ARunTimeErrorStopsOneHandlerAndStartUpGoesOn) {
   EXPECT_EQ(form.RangeTrackBar->value(), 0);
 }
 
+TEST_F(ConsoleTest, AScriptFileThatCannotBeReadIsReportedAndEveryDefaultApplies) {
+  ASSERT_TRUE(QDir().mkdir(QStringLiteral("script.txt")));
+  TMainForm& form = Make();
+  const std::vector<std::string> errors = Recorder.Texts(TMessageRecorder::TKind::Error);
+  ASSERT_EQ(Recorder.Entries.size(), 1u) << ::testing::PrintToString(Recorder.AllTexts());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_THAT(errors[0], ::testing::StartsWith("script.txt: "));
+  EXPECT_EQ(form.RangeTrackBar->maximum(), 0);
+  EXPECT_EQ(form.NMButtons[1]->text(), QStringLiteral("0"));
+  ASSERT_NE(form.CurrentAirport, nullptr);
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
+}
+
+// The console runs in <root>/work with the airport pictures in <root>/img beside it.
+TEST_F(ConsoleTest, ABadAirportPictureIsReportedAndTheAirportIsSelectedWithoutIt) {
+  QDir root(Folder.Path());
+  ASSERT_TRUE(root.mkpath(QStringLiteral("work")) && root.mkpath(QStringLiteral("img")));
+  ASSERT_TRUE(QFile::copy(root.filePath(QStringLiteral("Airport.xml")),
+                          root.filePath(QStringLiteral("work/Airport.xml"))));
+  Folder.Write(QStringLiteral("img/EDDN.bmp"), "not a bitmap");
+  Folder.Write(QStringLiteral("img/EDDM.bmp"), "BM and nothing else");
+  ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("work"))));
+  TMainForm& form = Make();
+  for (const char* code : {"EDDN", "EDDM"}) {
+    if (std::string(code) != "EDDN") form.SelectAirport(code);
+    const std::vector<std::string> errors = Recorder.Texts(TMessageRecorder::TKind::Error);
+    ASSERT_EQ(errors.size(), 1u) << code << ::testing::PrintToString(Recorder.AllTexts());
+    EXPECT_THAT(errors[0], HasSubstr(std::string(code) + ".bmp"));
+    Recorder.Entries.clear();
+    ASSERT_NE(form.CurrentAirport, nullptr);
+    EXPECT_EQ(form.CurrentAirport->ICAO, code);
+    EXPECT_FALSE(form.CurrentAirport->GetHasPicture());
+    EXPECT_EQ(form.RadarScreen->GetAirport(), form.CurrentAirport) << code;
+    EXPECT_EQ(form.ATC->GetAirport(), form.CurrentAirport) << code;
+  }
+}
+
 TEST_F(ConsoleTest, HostVariablesCannotBeReadAndOthersCannotBeWritten) {
   TMainForm& form = Make();
   int id = 0;

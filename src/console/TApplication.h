@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QApplication>
+
+namespace corvandel {
+
+// The console's application object. An error that escapes an event handler (a timer tick, a click,
+// a key) is shown in an error dialog and the event loop goes on, instead of ending the program.
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TApplication(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace corvandel
