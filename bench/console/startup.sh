@@ -10,7 +10,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
+build=$(realpath -m "${1:-$root/build/release}")
 world=$root/../shared/data/world.xml.gz
 
 if [ ! -f "$build/build.ninja" ]; then
