@@ -3,7 +3,7 @@
 // folder. The test presses the console's own buttons and keys and reads its images and labels on
 // one side, the simulator's event log on the other.
 
-#include "SimulatorProcess.h"
+#include "common/TSimulatorProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

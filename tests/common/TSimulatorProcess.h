@@ -1,7 +1,7 @@
 #pragma once
 
 // corvandel-sim as a child process on a private socket folder, with its standard input and its event
-// log in the test's hands.
+// log in the test's hands. The program's path comes from CORVANDEL_SIM_PROGRAM.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +24,7 @@ namespace corvandel {
 class TPrivateFolder {
  public:
   TPrivateFolder() {
-    char pattern[] = "/tmp/corvandel-e2e-XXXXXX";
+    char pattern[] = "/tmp/corvandel-test-XXXXXX";
     const char* made = mkdtemp(pattern);
     Path = made != nullptr ? made : "";
   }
@@ -108,6 +108,21 @@ class TSimulatorProcess {
       pump();
       Collect(std::chrono::milliseconds(20));
     }
+  }
+
+  // The same without an event loop to run between reads.
+  std::string WaitFor(const std::string& prefix,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return WaitFor(
+        prefix, [] {}, timeout);
+  }
+
+  // Waits for the process to end; its exit status, or -1.
+  int Wait() {
+    int status = 0;
+    if (Pid <= 0 || waitpid(Pid, &status, 0) != Pid) return -1;
+    Pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::vector<std::string> Lines;
