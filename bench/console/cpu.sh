@@ -34,14 +34,7 @@ cleanup() {
 trap cleanup EXIT
 cp "$root/sample/Airport.xml" "$root/sample/script.txt" "$root/sample/ATC.txt" "$folder/"
 
-display=
-for n in $(seq 140 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+source "$root/bench/console/xvfb.sh"
 
 # The simulator reads commands from a pipe that stays open.
 mkfifo "$folder/sim-input"

@@ -38,15 +38,7 @@ trap cleanup EXIT
 zcat "$world" >"$folder/Airport.xml"
 cp "$root/sample/script.txt" "$root/sample/ATC.txt" "$folder/"
 
-# A display nobody uses.
-display=
-for n in $(seq 140 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display"; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+source "$root/bench/console/xvfb.sh"
 
 echo "== whole process on Xvfb $display (start until the window is mapped)"
 times=()
