@@ -216,7 +216,7 @@ const std::string& TXMLObject::PropByName(std::string_view name) const {
   }
   if (result->empty()) {
     for (const auto& child : Childs) {
-      if (XMLSameText(child->Name, name)) result = &child->Value;
+      if (XMLSameText(child->Name, name)) result = &child->GetValue();
     }
   }
   return *result;
@@ -241,7 +241,7 @@ void TXMLObject::SingleChildsToProps() {
         if (kept != i) childs[kept] = std::move(childs[i]);
         ++kept;
       } else {
-        element->Props.push_back(TXMLProperty{std::move(child.Name), std::move(child.Value), prAttr});
+        element->Props.push_back(TXMLProperty{std::move(child.Name), child.Value.Take(), prAttr});
         childs[i].reset();
       }
     }
@@ -278,7 +278,8 @@ TXMLObject* TXMLObject::FindChild(std::string_view name, std::string_view value,
                                   std::vector<TXMLObject*>* list) {
   TXMLObject* found = nullptr;
   for (const auto& child : Childs) {
-    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->Value, value))) continue;
+    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->GetValue(), value)))
+      continue;
     if (!found) found = child.get();
     if (!list) break;
     list->push_back(child.get());
@@ -290,7 +291,8 @@ const TXMLObject* TXMLObject::FindChild(std::string_view name, std::string_view 
                                         std::vector<const TXMLObject*>* list) const {
   const TXMLObject* found = nullptr;
   for (const auto& child : Childs) {
-    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->Value, value))) continue;
+    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->GetValue(), value)))
+      continue;
     if (!found) found = child.get();
     if (!list) break;
     list->push_back(child.get());
@@ -331,7 +333,7 @@ std::string TXMLObject::AsString(int level, TXMLOutputType type) const {
         }
         out.push_back('>');
       }
-      out += e.Value;
+      out += e.GetValue();
       if (complex) {
         out += lineBreak;
         return true;

@@ -75,6 +75,9 @@ class TTextCopier {
 
  private:
   CORVANDEL_XML_HOT static std::string Short(const char* s, std::size_t n) {
+#if defined(__GNUC__)
+    if (s == nullptr) __builtin_unreachable();  // spares the library's check for a null text
+#endif
     std::string text(s, 15);
     text.resize(n);
     return text;
@@ -83,13 +86,17 @@ class TTextCopier {
   TIndex Size;
 };
 
-void AssignStripped(std::string& target, const unsigned char* d, TIndex begin, TIndex end) {
+// Makes bytes [begin, end) without leading and trailing cSkipChars the element's value, unless
+// nothing is left of them.
+void AssignStripped(TXMLObject& element, TXMLArena* arena, const unsigned char* d, TIndex begin, TIndex end) {
   while (begin < end && (Cls(d[begin]) & kXMLClsSkip))
     ++begin;
   while (end > begin && (Cls(d[end - 1]) & kXMLClsSkip))
     --end;
-  if (begin < end)
-    target.assign(reinterpret_cast<const char*>(d) + begin, static_cast<std::size_t>(end - begin));
+  if (begin < end) {
+    TXMLParser::ValueOf(element, arena)
+        .assign(reinterpret_cast<const char*>(d) + begin, static_cast<std::size_t>(end - begin));
+  }
 }
 
 // Appends value bytes [begin, end) with every doubled double quote taken as one.
@@ -137,7 +144,13 @@ inline TIndex ScanText(const unsigned char* d, TIndex from, TIndex last, bool& p
     const __m128i x = Load(d, from);
     const unsigned lt = Match(x, '<');
     const unsigned before = lt != 0 ? (lt & (0u - lt)) - 1 : 0xFFFFu;
-    const unsigned skip = Match(x, ' ') | Match(x, '\n') | Match(x, '\r') | Match(x, '\t');
+    // Mostly a line break and indentation: nothing but spaces and line feeds before the "<".
+    const unsigned common = Match(x, ' ') | Match(x, '\n');
+    if ((before & ~common) == 0) {
+      if (lt != 0) return from + std::countr_zero(lt);
+      continue;
+    }
+    const unsigned skip = common | Match(x, '\r') | Match(x, '\t');
     parity ^= (std::popcount(Match(x, '"') & before) & 1) != 0;
     text |= (~skip & before) != 0;
     if (lt != 0) return from + std::countr_zero(lt);
@@ -247,72 +260,96 @@ class TPropertySink {
 // quotes, and as the search for ">" starts outside quotes at the first segment's first byte, a
 // segment's own quote state always agrees with the tag's. A "/" before ">" joins the last segment
 // here but cannot change what it yields: it is never "=", never a quote, and lies after any value.
+// A tag that has no ">" loses its properties anyway, so each is added as soon as its "=" and value
+// are known.
 TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, TPropertySink& sink, bool& sawLt) {
   constexpr std::uint8_t kStop = kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace | kXMLClsEq;
+  constexpr std::uint8_t kSegmentEnd = kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace;
   TIndex p = from;
-  TIndex segment = from;
-  TIndex eq = -1;
   for (;;) {
-    while (p <= last && !(Cls(d[p]) & kStop))
-      ++p;
-    if (p > last) return -1;
-    switch (d[p]) {
-      case '>':
-        if (eq >= 0) sink.Add(segment, eq, 0, 0, false, d);
-        return p;
-      case ' ':
-        if (eq >= 0) sink.Add(segment, eq, 0, 0, false, d);
-        segment = ++p;
-        eq = -1;
-        break;
-      case '<':
-        sawLt = true;
-        ++p;
-        break;
-      case '=':
-        if (eq < 0) {
-          eq = p;
-          if (p < last && d[p + 1] == '"') {
-            // The value runs to the next quote that is not doubled.
-            bool doubled = false;
-            TIndex close = SkipQuoted(d, p + 2, last, sawLt);
-            while (close >= 0 && close < last && d[close + 1] == '"') {
-              doubled = true;
-              close = SkipQuoted(d, close + 2, last, sawLt);
-            }
-            if (close < 0) return -1;
-            sink.Add(segment, eq, p + 2, close, doubled, d);
-            // The rest of the segment adds nothing; find its end (mostly right there).
-            p = close + 1;
-            if (p < last && d[p] == '/' && d[p + 1] == '>') return p + 1;
-            for (;; ++p) {
-              while (p <= last && !(Cls(d[p]) & (kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace)))
-                ++p;
-              if (p > last) return -1;
-              if (d[p] == '"') {
-                p = SkipQuoted(d, p + 1, last, sawLt);
-                if (p < 0) return -1;
-              } else if (d[p] == '<') {
-                sawLt = true;
-              } else {
-                break;
-              }
-            }
-            eq = -1;
-            if (d[p] == '>') return p;
-            segment = ++p;
-            break;
-          }
-        }
-        ++p;
-        break;
-      default: {  // a double quote outside a value
-        p = SkipQuoted(d, p + 1, last, sawLt);
-        if (p < 0) return -1;
-        ++p;
-        break;
+    // p starts a segment. Find its first "=" outside quotes, or its end.
+    const TIndex segment = p;
+    TIndex eq = -1;
+    TIndex close = -1;  // the value's closing quote, when the block below found it
+#ifdef CORVANDEL_XML_SSE2
+    if (p + 15 <= last) {
+      // Mostly NAME="VALUE" within 16 bytes, the name free of quotes, spaces, "<" and ">".
+      const __m128i x = Load(d, p);
+      const unsigned eqs = Match(x, '=');
+      const unsigned quotes = Match(x, '"');
+      const unsigned lts = Match(x, '<');
+      const unsigned stops = eqs | quotes | lts | Match(x, ' ') | Match(x, '>');
+      const unsigned at = static_cast<unsigned>(std::countr_zero(stops | 0x10000u));
+      if (((eqs & (quotes >> 1)) >> at) & 1) {
+        eq = p + at;
+        const unsigned inside = 0xFFFFu << (at + 2);  // the value's bytes within the block
+        const unsigned ends = quotes & inside;
+        const unsigned before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+        if (lts & inside & before) sawLt = true;
+        close = ends != 0 ? p + std::countr_zero(ends) : SkipQuoted(d, p + 16, last, sawLt);
+        if (close < 0) return -1;
       }
     }
+#endif
+    if (eq < 0) {
+      for (;;) {
+        while (p <= last && !(Cls(d[p]) & kStop))
+          ++p;
+        if (p > last) return -1;
+        const unsigned char c = d[p];
+        if (c == '=') break;
+        if (c == '>') return p;
+        if (c == ' ') break;
+        if (c == '<') {
+          sawLt = true;
+        } else {
+          p = SkipQuoted(d, p + 1, last, sawLt);
+          if (p < 0) return -1;
+        }
+        ++p;
+      }
+      if (d[p] == ' ') {
+        ++p;
+        continue;  // a segment without "=" adds nothing
+      }
+      eq = p;
+      if (eq < last && d[eq + 1] == '"') {
+        close = SkipQuoted(d, eq + 2, last, sawLt);
+        if (close < 0) return -1;
+      }
+    }
+    if (close >= 0) {
+      // The value runs to the next quote that is not doubled.
+      bool doubled = false;
+      while (close < last && d[close + 1] == '"') {
+        doubled = true;
+        close = SkipQuoted(d, close + 2, last, sawLt);
+        if (close < 0) return -1;
+      }
+      sink.Add(segment, eq, eq + 2, close, doubled, d);
+      p = close + 1;
+    } else {
+      sink.Add(segment, eq, 0, 0, false, d);
+      p = eq + 1;
+    }
+    // The rest of the segment adds nothing; find its end (mostly right there).
+    if (p < last && d[p] == '/' && d[p + 1] == '>') return p + 1;
+    for (;;) {
+      while (p <= last && !(Cls(d[p]) & kSegmentEnd))
+        ++p;
+      if (p > last) return -1;
+      if (d[p] == '"') {
+        p = SkipQuoted(d, p + 1, last, sawLt);
+        if (p < 0) return -1;
+      } else if (d[p] == '<') {
+        sawLt = true;
+      } else {
+        break;
+      }
+      ++p;
+    }
+    if (d[p] == '>') return p;
+    ++p;
   }
 }
 
@@ -323,7 +360,7 @@ class TTreeBuilder {
  public:
   TTreeBuilder(TXMLObject& root, const unsigned char* d, TIndex size)
       : Root(root),
-        Arena(new TXMLArena(
+        Storage(new TXMLArena(
             std::clamp<std::size_t>(static_cast<std::size_t>(size), 1024, TXMLArena::kMaxBlockSize))),
         Copy(d, size) {
     Pending.reserve(64);
@@ -331,26 +368,27 @@ class TTreeBuilder {
   TTreeBuilder(const TTreeBuilder&) = delete;
   TTreeBuilder& operator=(const TTreeBuilder&) = delete;
   ~TTreeBuilder() {
-    Arena->AddReferences(Placed);
+    Storage->AddReferences(Placed);
     for (TXMLObject* element : Pending) {
       if (element) delete element;
     }
-    Arena->Release();
+    Storage->Release();
   }
 
   // A new element named by bytes [nameBegin, nameEnd), the last on the stack.
   TXMLObject* Add(TXMLObject* parent, TIndex nameBegin, TIndex nameEnd) {
     Pending.push_back(nullptr);
-    TXMLObject* element = TXMLParser::NewInArena(*Arena, Copy(nameBegin, nameEnd));
+    TXMLObject* element = TXMLParser::NewInArena(*Storage, Copy(nameBegin, nameEnd));
     Pending.back() = element;
     ++Placed;
     element->Parent = parent;
     return element;
   }
-  TPropertySink Properties() { return TPropertySink(*Arena, Copy); }
+  TPropertySink Properties() { return TPropertySink(*Storage, Copy); }
+  TXMLArena* Arena() const { return Storage; }
   // Destroys the last element added.
   void DropLast() {
-    Arena->AddReferences(1);  // the one its deletion gives back
+    Storage->AddReferences(1);  // the one its deletion gives back
     --Placed;
     delete Pending.back();
     Pending.pop_back();
@@ -361,7 +399,7 @@ class TTreeBuilder {
     const std::size_t n = Pending.size() - mark;
     if (n == 0) return;
     TXMLList<std::unique_ptr<TXMLObject>>& childs = TXMLParser::ChildsOf(element);
-    childs.lend(Arena->Allocate<std::unique_ptr<TXMLObject>>(n), n);
+    childs.lend(Storage->Allocate<std::unique_ptr<TXMLObject>>(n), n);
     for (std::size_t k = mark; k < Pending.size(); ++k)
       childs.emplace_back(Pending[k]);
     Pending.resize(mark);
@@ -377,7 +415,7 @@ class TTreeBuilder {
 
  private:
   TXMLObject& Root;
-  TXMLArena* Arena;
+  TXMLArena* Storage;
   TTextCopier Copy;
   std::size_t Placed = 0;
   std::vector<TXMLObject*> Pending;  // owned until handed to a parent
@@ -394,7 +432,6 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
   std::optional<TTreeBuilder> builder;
   if constexpr (Build) builder.emplace(root, d, last + 1);
   [[maybe_unused]] TXMLObject* current = &root;
-  [[maybe_unused]] std::string* currentValue = &TXMLParser::ValueOf(root);
   [[maybe_unused]] TXMLPos rootErrorPos = first + 1;
   bool parity = false;
   // An error met at the top level: there the scan stands exactly where the procedure stands, with
@@ -413,7 +450,7 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
     bool text = false;
     const TIndex lt = ScanText(d, i, last, parity, text);
     if constexpr (Build) {
-      if (text) AssignStripped(*currentValue, d, i, lt);
+      if (text) AssignStripped(*current, builder->Arena(), d, i, lt);
     }
     if (lt > last) break;
 
@@ -447,7 +484,6 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
           open.back().ErrorPos = element.ErrorPos;
           current = open.back().Element;
         }
-        currentValue = &TXMLParser::ValueOf(*current);
       } else {
         if (!top.Tainted) (*certificates)[top.Certificate].End = lt + 1;
         open.pop_back();
@@ -506,7 +542,6 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
     if constexpr (Build) {
       mark = builder->Mark();
       current = element;
-      currentValue = &TXMLParser::ValueOf(*element);
     } else {
       certificate = certificates->size();
       certificates->push_back({gt + 2, 0, lt + 2, nameLen});
@@ -554,6 +589,12 @@ class TEndTagFinder {
 
 }  // namespace
 
+std::string& TXMLParser::ValueOf(TXMLObject& element, TXMLArena* arena) {
+  if (arena && element.Arena == arena && !element.Value.held())
+    return element.Value.RefIn(arena->Allocate<std::string>(1));
+  return element.Value.Ref();
+}
+
 void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, TXMLPos last) {
   const auto n = static_cast<TXMLPos>(text.size());
   first = std::max<TXMLPos>(first, 1);
@@ -566,9 +607,9 @@ void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, T
   // Without a handler and with plain elements nothing outside the tree can see how it was built, so
   // the forward scan may build it directly and give it up when it cannot vouch for the result.
   if (!root.OnSpecialTag && typeid(root) == typeid(TXMLObject)) {
-    const std::string keptValue = root.Value;
+    const std::string keptValue = root.GetValue();
     if (Stream<true>(root, d, first - 1, last - 1, nullptr)) return;
-    root.Value = keptValue;
+    root.SetValue(keptValue);
     root.ErrorCode = kXMLOk;
     root.ErrorPos = first;
   }
@@ -603,7 +644,7 @@ void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, T
       const auto* hit = static_cast<const unsigned char*>(
           std::memchr(d + frame.Pos - 1, '<', static_cast<std::size_t>(frame.Last - frame.Pos + 1)));
       lt = hit ? (hit - d) + 1 : 0;
-      AssignStripped(element.Value, d, frame.Pos - 1, lt ? lt - 1 : frame.Last);
+      AssignStripped(element, nullptr, d, frame.Pos - 1, lt ? lt - 1 : frame.Last);
     }
     if (lt == 0) {
       // The content is done: hand the result up.

@@ -31,7 +31,8 @@ class TXMLParser {
 
   static TXMLList<std::unique_ptr<TXMLObject>>& ChildsOf(TXMLObject& element) { return element.Childs; }
   static TXMLList<TXMLProperty>& PropsOf(TXMLObject& element) { return element.Props; }
-  static std::string& ValueOf(TXMLObject& element) { return element.Value; }
+  // The element's value for writing; an element placed in arena keeps it there too.
+  static std::string& ValueOf(TXMLObject& element, TXMLArena* arena = nullptr);
   // A plain element with that name placed in the arena (which it then holds a reference to).
   static TXMLObject* NewInArena(TXMLArena& arena, std::string&& name) {
     auto* element = new (arena) TXMLObject(std::move(name), TXMLObject::TTakeName{});
