@@ -162,8 +162,11 @@ class TXMLObject {
 
  private:
   friend class TXMLParser;
-  struct TTakeName {};
-  TXMLObject(std::string&& name, TTakeName) : Name(std::move(name)) {}
+  struct TPlaced {};
+  // An element the reader places in an arena; its name is made in place by makeName.
+  template <class F>
+  TXMLObject(TPlaced, F&& makeName, TXMLObject* parent, TXMLArena* arena)
+      : Name(makeName()), Parent(parent), Arena(arena) {}
 
   TXMLList<std::unique_ptr<TXMLObject>> Childs;
   TXMLList<TXMLProperty> Props;
