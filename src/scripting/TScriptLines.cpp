@@ -1,5 +1,6 @@
 #include "scripting/TScriptLines.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -57,13 +58,22 @@ std::string TScriptLines::Text() const {
 }
 
 bool TScriptLines::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A folder opens as a stream on some systems and then fails while being read: refuse it here.
+  std::error_code error;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, error)) in.open(path, std::ios::binary);
+  if (!in.is_open()) {
     Clear();
     return false;
   }
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  SetText(content);
+  try {
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::ios_base::failure("read error");
+    SetText(content);
+  } catch (const std::exception&) {
+    Clear();
+    return false;
+  }
   return true;
 }
 

@@ -117,6 +117,10 @@ TEST(Engine, LoadsFilesWithWindowsLineEndsAndCodePage) {
   std::filesystem::remove(path);
   EXPECT_FALSE(engine.Script.LoadFromFile(path));
   EXPECT_TRUE(engine.Script.Empty());
+  // A folder where the file should be is refused like a missing file.
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(engine.Script.LoadFromFile(path));
+  std::filesystem::remove(path);
 }
 
 TEST(Engine, ClockDrivesNowDateAndTime) {

@@ -1,0 +1,797 @@
+#include "console/TMainForm.h"
+
+#include "console/FormLook.h"
+#include "console/Moxscripterwrapperunit.h"
+#include "console/TAboutForm.h"
+#include "console/TCloseRunwayForm.h"
+#include "console/TDeleteAircraftForm.h"
+#include "console/THoldDatenForm.h"
+#include "console/TICAOForm.h"
+#include "console/TKeyPreview.h"
+#include "controls/EConvertError.h"
+#include "controls/TmoxEdit.h"
+#include "navdata/AirportSelection.h"
+#include "navdata/CoordinateText.h"
+#include "navdata/TAirportFile.h"
+#include "platform/TMessageSeam.h"
+#include "radar/TAirport.h"
+#include "radar/TDisplayFrame.h"
+#include "radar/TImage.h"
+#include "radar/TRadarScreen.h"
+#include "scripting/EScriptError.h"
+#include "scripting/TDCScripter.h"
+#include "simlink/FSOffsets.h"
+#include "simlink/FSUIPCProtocol.h"
+#include "simlink/TFSUIPC.h"
+#include "traffic/TATC.h"
+#include "traffic/TBoeing737.h"
+#include "traffic/TMessageForm.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace corvandel {
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// Designed size of the window and of the display frame in it.
+constexpr int kDesignWidth = 809;
+constexpr int kDesignHeight = 570;
+constexpr int kFrameLeft = 4;
+constexpr int kFrameTop = 44;
+constexpr int kFrameWidth = 801;
+constexpr int kFrameHeight = 461;
+// The status line's two rows, measured from the bottom edge.
+constexpr int kStatusRow1FromBottom = 52;
+constexpr int kStatusRow2FromBottom = 28;
+
+constexpr const char* kScriptFile = "script.txt";
+constexpr const char* kAirportFile = "Airport.xml";
+constexpr const char* kFallbackFont = "MS Sans Serif";
+constexpr TColor kDefaultScriptColor = 0xFF0000;
+
+// The display script's host variables, in the order assignments are matched.
+constexpr std::array<const char*, 23> kHostVariables = {"objectcolor",
+                                                        "textcolor",
+                                                        "airport",
+                                                        "fontname",
+                                                        "smallfontsize",
+                                                        "normalfontsize",
+                                                        "rangemin",
+                                                        "rangemax",
+                                                        "rangevalue",
+                                                        "rangecolor",
+                                                        "rangeindicator1value",
+                                                        "rangeindicator1active",
+                                                        "rangeindicator2value",
+                                                        "rangeindicator2active",
+                                                        "rangeindicator3value",
+                                                        "rangeindicator3active",
+                                                        "rangeindicator4value",
+                                                        "rangeindicator4active",
+                                                        "rangeindicator5value",
+                                                        "rangeindicator5active",
+                                                        "rangeindicator6value",
+                                                        "rangeindicator6active",
+                                                        "fsversion"};
+
+std::string LowerAscii(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, int left, int top, int width,
+                             bool toggle) {
+  auto* button = new QToolButton(parent);
+  button->setText(caption);
+  button->setGeometry(left, top, width, 22);
+  button->setCheckable(toggle);
+  button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int width, const QColor& color,
+                  bool bold = false) {
+  auto* label = new QLabel(caption, parent);
+  label->setGeometry(left, top, width, 16);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  if (bold) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  return label;
+}
+
+// The status line's captions and values: where each sits in the designed window.
+struct TStatusPlace {
+  QLabel* Label;
+  int Left;
+  int Row;  // 1 or 2
+};
+
+}  // namespace
+
+QString FormatStatusTime(double dateTime) {
+  // The time of day to the nearest millisecond, so that 7:04:09 stored as 0.29455... reads 09 seconds.
+  const double dayFraction = dateTime - std::floor(dateTime);
+  const auto milliseconds = static_cast<std::int64_t>(std::llround(dayFraction * 86400000.0)) % 86400000;
+  const int hour = static_cast<int>(milliseconds / 3600000);
+  const int minute = static_cast<int>(milliseconds / 60000 % 60);
+  const int second = static_cast<int>(milliseconds / 1000 % 60);
+  return QStringLiteral("%1:%2.%3")
+      .arg(hour, 2, 10, QLatin1Char('0'))
+      .arg(minute, 2, 10, QLatin1Char('0'))
+      .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+TMainForm::TMainForm(TFSUIPCTransport& transport, QWidget* owner) : QWidget(owner), Transport(transport) {
+  StartUp();
+}
+
+TMainForm::~TMainForm() {
+  FormDestroy();
+  // The frame is a designed control and goes with the window; it must not read the settings then.
+  DisplayFrame->SetDisplaySettings(nullptr);
+  if (MainForm == this) MainForm = nullptr;
+}
+
+// --- Start-up ------------------------------------------------------------------------------------
+
+void TMainForm::StartUp() {
+  // 1. The window and its controls as designed; no start airport yet; key preview on.
+  BuildControls();
+  AirportCode.clear();
+  KeyPreview = new TKeyPreview(this, [this](QKeyEvent* event) { return FormKeyDown(event->key()); });
+
+  // 2. The script function library, before any script engine exists.
+  RegisterScriptFunctions();
+  DCScripter = std::make_unique<TDCScripter>();
+  DCScripter->Language = "DelphiScript";
+  DCScripter->ScriptName = kScriptFile;
+
+  // 3.
+  RequestedFSVersion = 7;
+  Connected = false;
+
+  // 4. All three altitude bands on.
+  AltSpeedButton1->setChecked(true);
+  AltSpeedButton2->setChecked(true);
+  AltSpeedButton3->setChecked(true);
+
+  // 5.
+  setWindowTitle(QStringLiteral("Corvandel - ") + QString::fromLatin1(kVersion));
+
+  // 6. - 7.
+  FSUIPC = std::make_unique<TFSUIPC>(Transport);
+  Boeing737 = std::make_unique<TBoeing737>(FSUIPC.get());
+  ATC = std::make_unique<TATC>(FSUIPC.get());
+
+  // 8. The designed 500 ms are never used.
+  Timer->setInterval(1000 / ATC->GetRefreshRate());
+
+  // 9.
+  RadarScreen = std::make_unique<TRadarScreen>(&Settings);
+  RadarScreen->SetATC(ATC.get());
+  RadarScreen->SetDisplayFrame(DisplayFrame);
+
+  // 10. "." as the decimal separator of every number conversion from here on.
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
+
+  // 11. - 12.
+  LoadDisplayScript();
+  DCScripter->OnGetUserVarID = [this](const std::string& name, int& id) { DCScripterGetUserVarID(name, id); };
+  DCScripter->OnGetUserVar = [this](const std::string& name, int id, TScriptValue& value) {
+    DCScripterGetUserVar(name, id, value);
+  };
+  DCScripter->OnSetUserVar = [this](const std::string& name, int id, const TScriptValue& value) {
+    DCScripterSetUserVar(name, id, value);
+  };
+
+  // 13. Read the airport file; a syntax error in it is reported and what was read before it is used.
+  TAirportFile airportFile(kAirportFile);
+  airportFile.Open(kAirportFile);
+  if (airportFile.ParseErrorCode() != 0) {
+    Messages().ShowWarning(std::string(kAirportFile) + ": " + airportFile.ParseErrorDescription());
+  }
+
+  // 14. The radar font, when the system has it.
+  CallScriptHandler("OnGetFontParams");
+  const QString fontName = QString::fromStdString(Settings.FontName);
+  const QStringList families = QFontDatabase::families();
+  const bool installed =
+      !fontName.isEmpty() && std::any_of(families.begin(), families.end(), [&](const QString& f) {
+        return f.compare(fontName, Qt::CaseInsensitive) == 0;
+      });
+  if (!installed) Settings.FontName = kFallbackFont;
+
+  // 15.
+  DisplayFrame->FrameResize(this);
+
+  // 16.
+  AirportCode = "EDDN";
+  CallScriptHandler("OnGetDefaultAirport");
+
+  // 17. Colours and map objects.
+  RunColorHandler("OnGetColorAircraft", Settings.Aircraft);
+  Airports.clear();
+  RunColorHandler("OnGetColorAirport", Settings.Airport);
+  TAirportFileHooks hooks;
+  hooks.BeforeVORs = [this](TAirport&) { RunColorHandler("OnGetColorVOR", Settings.VOR); };
+  hooks.BeforeDMEs = [this](TAirport&) { RunColorHandler("OnGetColorDME", Settings.DME); };
+  hooks.BeforeNDBs = [this](TAirport&) { RunColorHandler("OnGetColorNDB", Settings.NDB); };
+  hooks.BeforeIntersections = [this](TAirport&) { RunColorHandler("OnGetColorFIX", Settings.Intersection); };
+  hooks.BeforeRunways = [this](TAirport&) { RunColorHandler("OnGetColorRunway", Settings.Runway); };
+  airportFile.BuildAirports(Airports, hooks);
+  airportFile.Close();
+
+  // 18.
+  SelectAirport(AirportCode);
+
+  // 19. The range slider.
+  CallScriptHandler("OnGetRangeParams");
+  RangeTrackBar->setMinimum(RangeMin);
+  RangeTrackBar->setMaximum(RangeMax);
+  RangeTrackBar->setValue(RangeValue);
+  RangeTrackBar->setTickInterval(std::max(RangeTrackBar->maximum() - RangeTrackBar->minimum(), 1));
+
+  // 20. The ring buttons.
+  for (int n = 1; n <= 6; ++n) {
+    NMButtons[n]->setText(QString::number(RangeIndicatorValue[n]));
+    if (RangeIndicatorActive[n] != 0) NMButtons[n]->setChecked(true);
+    NMButtonClick(n);
+  }
+
+  // 21.
+  Timer->start();
+}
+
+void TMainForm::LoadDisplayScript() {
+  if (!QFileInfo::exists(QString::fromLatin1(kScriptFile))) return;
+  DCScripter->Script.LoadFromFile(kScriptFile);
+  // A script that does not read is reported once; the handlers then find an empty script.
+  try {
+    DCScripter->Compile();
+  } catch (const EScriptError& error) {
+    Messages().ShowError(error.what());
+    DCScripter->Script.Clear();
+  }
+}
+
+void TMainForm::CallScriptHandler(const std::string& name) {
+  try {
+    DCScripter->CallNoParamsMethod(name);
+  } catch (const EScriptError& error) {
+    Messages().ShowError(error.what());
+  }
+}
+
+void TMainForm::ResetColors() {
+  ObjectColor = static_cast<std::int32_t>(kDefaultScriptColor);
+  TextColor = static_cast<std::int32_t>(kDefaultScriptColor);
+}
+
+void TMainForm::TakeColors(TColorPair& pair) {
+  pair.ObjectColor = static_cast<TColor>(ObjectColor);
+  pair.TextColor = static_cast<TColor>(TextColor);
+}
+
+void TMainForm::RunColorHandler(const std::string& name, TColorPair& pair) {
+  ResetColors();
+  CallScriptHandler(name);
+  TakeColors(pair);
+}
+
+// --- Controls ------------------------------------------------------------------------------------
+
+void TMainForm::BuildControls() {
+  SetFormLook(this);
+  resize(kDesignWidth, kDesignHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(0, 0), QSize(kDesignWidth, kDesignHeight));
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  const QColor captionColor = Qt::white;
+  // Speed buttons in the classic face; a toggle that is down shows sunk and dark.
+  setStyleSheet(QStringLiteral(
+      "QToolButton { background: #d4d0c8; color: black; border: 1px solid #808080; padding: 1px 3px; }"
+      "QToolButton:checked { background: #707070; color: white; border: 1px solid #101010; }"
+      "QToolButton:pressed { background: #a0a0a0; }"));
+
+  ConnectButton = MakeSpeedButton(this, QString::fromLatin1(kConnectCaption), 4, 12, 92, false);
+  ConnectButtonALT = new QPushButton(QString::fromLatin1(kConnectCaption), this);
+  ConnectButtonALT->setGeometry(4, 12, 92, 22);
+  ConnectButtonALT->setVisible(false);
+  connect(ConnectButton, &QToolButton::clicked, this, &TMainForm::ConnectButtonALTClick);
+  connect(ConnectButtonALT, &QPushButton::clicked, this, &TMainForm::ConnectButtonALTClick);
+
+  RangeLabelLabel = MakeLabel(this, QStringLiteral("Range:"), 104, 2, 40, captionColor);
+  RangeLabel = MakeLabel(this, QStringLiteral("Range"), 144, 2, 40, captionColor, true);
+  RangeTrackBar = new QSlider(Qt::Horizontal, this);
+  RangeTrackBar->setGeometry(100, 18, 150, 24);
+  RangeTrackBar->setRange(2, 200);
+  RangeTrackBar->setValue(2);
+  RangeTrackBar->setPageStep(20);
+  RangeTrackBar->setTickPosition(QSlider::TicksBelow);
+  RangeTrackBar->setTickInterval(198);  // marks at the two ends only
+  connect(RangeTrackBar, &QSlider::valueChanged, this, &TMainForm::RangeTrackBarChange);
+
+  Label6 = MakeLabel(this, QStringLiteral("Filter"), 258, 2, 60, captionColor);
+  GroundButton = MakeSpeedButton(this, QStringLiteral("Taxi"), 258, 18, 36, true);
+  AltSpeedButton1 = MakeSpeedButton(this, QStringLiteral("<"), 296, 18, 22, true);
+  AltSpeedButton2 = MakeSpeedButton(this, QStringLiteral("L"), 320, 18, 22, true);
+  AltSpeedButton3 = MakeSpeedButton(this, QStringLiteral("H"), 344, 18, 22, true);
+  DepArrSpeedButton = MakeSpeedButton(this, QStringLiteral("DEP/ARR"), 368, 18, 54, true);
+  connect(GroundButton, &QToolButton::clicked, this, &TMainForm::GroundButtonClick);
+  connect(DepArrSpeedButton, &QToolButton::clicked, this, &TMainForm::DepArrSpeedButtonClick);
+
+  Label7 = MakeLabel(this, QStringLiteral("Label"), 430, 2, 60, captionColor);
+  ATCNameSpeedButton = MakeSpeedButton(this, QStringLiteral("ATC"), 430, 18, 34, true);
+  RouteButton = MakeSpeedButton(this, QStringLiteral("Route"), 466, 18, 40, true);
+  RWYButton = MakeSpeedButton(this, QStringLiteral("RWY"), 508, 18, 34, true);
+  IDButton = MakeSpeedButton(this, QStringLiteral("ID"), 544, 18, 28, true);
+  // One exclusive group: none down at first; the button that is down cannot be released by a click.
+  LabelModeGroup = new QButtonGroup(this);
+  LabelModeGroup->setExclusive(true);
+  for (QToolButton* button : {ATCNameSpeedButton, RouteButton, RWYButton, IDButton})
+    LabelModeGroup->addButton(button);
+  connect(ATCNameSpeedButton, &QToolButton::clicked, this, &TMainForm::ATCNameSpeedButtonClick);
+  connect(RouteButton, &QToolButton::clicked, this, &TMainForm::RouteButtonClick);
+  connect(RWYButton, &QToolButton::clicked, this, &TMainForm::RWYButtonClick);
+  connect(IDButton, &QToolButton::clicked, this, &TMainForm::IDButtonClick);
+
+  Label11 = MakeLabel(this, QStringLiteral("Range Indicators"), 582, 2, 120, captionColor);
+  const char* const ringCaptions[] = {"5", "10", "20", "50", "100", "200"};
+  for (int n = 1; n <= 6; ++n) {
+    NMButtons[n] =
+        MakeSpeedButton(this, QString::fromLatin1(ringCaptions[n - 1]), 582 + (n - 1) * 37, 18, 35, true);
+    connect(NMButtons[n], &QToolButton::clicked, this, [this, n] { NMButtonClick(n); });
+  }
+
+  DisplayFrame = new TDisplayFrame(this, &Settings);
+  DisplayFrame->setGeometry(kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+
+  const QColor caption = Qt::yellow;
+  const QColor value = Qt::white;
+  Label1 = MakeLabel(this, QStringLiteral("Time:"), 0, 0, 34, caption);
+  TimeLabel = MakeLabel(this, QStringLiteral("00:00:00"), 0, 0, 70, value, true);
+  Label2 = MakeLabel(this, QStringLiteral("Lat:"), 0, 0, 26, caption);
+  LatitudeLabel = MakeLabel(this, QStringLiteral("0* 0,00'"), 0, 0, 100, value, true);
+  Label3 = MakeLabel(this, QStringLiteral("Lon:"), 0, 0, 28, caption);
+  LongitudeLabel = MakeLabel(this, QStringLiteral("0* 0,00'"), 0, 0, 100, value, true);
+  Label8 = MakeLabel(this, QStringLiteral("Visibility:"), 0, 0, 56, caption);
+  VisibilityLabel = MakeLabel(this, QStringLiteral("0"), 0, 0, 60, value, true);
+  Label9 = MakeLabel(this, QStringLiteral("Pressure:"), 0, 0, 54, caption);
+  PressureLabel = MakeLabel(this, QStringLiteral("0"), 0, 0, 60, value, true);
+  Label10 = MakeLabel(this, QStringLiteral("Wind:"), 0, 0, 34, caption);
+  WindLabel = MakeLabel(this, QStringLiteral("0"), 0, 0, 70, value, true);
+  Label14 = MakeLabel(this, QStringLiteral("Temperature:"), 0, 0, 74, caption);
+  TemperatureLabel = MakeLabel(this, QStringLiteral("0"), 0, 0, 60, value, true);
+  Label4 = MakeLabel(this, QStringLiteral("Rng:"), 0, 0, 30, caption);
+
+  VerbindenButton = new QPushButton(QStringLiteral("SHOW"), this);
+  VerbindenButton->setVisible(false);
+  VerbindenButton->setAutoDefault(false);
+  VerbindenButton->setDefault(false);
+  RangeEdit = new QLineEdit(QStringLiteral("50"), this);
+  RangeEdit->setVisible(false);
+  ICAOEdit = new QLineEdit(QStringLiteral("EDDN"), this);
+  ICAOEdit->setMaxLength(4);
+  SetUpperCaseInput(ICAOEdit);
+  ICAOEdit->setVisible(false);
+
+  Timer = new QTimer(this);
+  Timer->setInterval(500);
+  connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+
+  LayOutStatusLine();
+}
+
+void TMainForm::LayOutStatusLine() {
+  const TStatusPlace places[] = {
+      {Label1, 8, 1},           {TimeLabel, 44, 1},       {Label2, 150, 1},          {LatitudeLabel, 178, 1},
+      {Label3, 300, 1},         {LongitudeLabel, 330, 1}, {Label4, 460, 1},          {Label8, 8, 2},
+      {VisibilityLabel, 66, 2}, {Label9, 150, 2},         {PressureLabel, 206, 2},   {Label10, 300, 2},
+      {WindLabel, 336, 2},      {Label14, 460, 2},        {TemperatureLabel, 536, 2}};
+  for (const TStatusPlace& place : places) {
+    const int top = height() - (place.Row == 1 ? kStatusRow1FromBottom : kStatusRow2FromBottom);
+    place.Label->move(place.Left, top);
+  }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The display frame follows all four edges; the status line sits on the bottom edge.
+  DisplayFrame->setGeometry(kFrameLeft, kFrameTop, std::max(width() - (kDesignWidth - kFrameWidth), 0),
+                            std::max(height() - (kDesignHeight - kFrameHeight), 0));
+  LayOutStatusLine();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+// --- Main cycle and shutdown ---------------------------------------------------------------------
+
+void TMainForm::FormShow() {
+  VerbindenButton->setDefault(false);
+  if (MessageForm == nullptr) {
+    MessageForm = new TMessageForm(this);
+    MessageForm->SetLink(FSUIPC.get());
+    MessageForm->SetController(ATC.get());
+  }
+  MessageForm->show();
+}
+
+void TMainForm::TimerTimer() {
+  if (Destroyed) return;
+  const int position = RangeTrackBar->value();
+  if (position > 0) {
+    RadarScreen->SetRange(position);
+    RadarScreen->Refresh();
+  }
+  if (!Connected) return;
+  ApplyAltitudeBands();
+  UpdateStatusLine();
+  // Pending input and painting are dispatched by the event loop as soon as the tick returns.
+}
+
+void TMainForm::ApplyAltitudeBands() {
+  // Each assignment applies only while its toggle is down; a later one overrides an earlier one.
+  bool any = false;
+  std::int32_t ceiling = 0;
+  std::int32_t floor = 0;
+  if (AltSpeedButton1->isChecked()) ceiling = 10000, any = true;
+  if (AltSpeedButton2->isChecked()) ceiling = 18000, any = true;
+  if (AltSpeedButton3->isChecked()) ceiling = 0, floor = 18000, any = true;
+  if (AltSpeedButton2->isChecked()) floor = 10000;
+  if (AltSpeedButton1->isChecked()) floor = 0;
+  // With none down the controller keeps the limits it has.
+  if (!any) return;
+  ATC->SetUpperLimit(ceiling);
+  ATC->SetLowerLimit(floor);
+}
+
+void TMainForm::UpdateStatusLine() {
+  TimeLabel->setText(FormatStatusTime(ATC->GetLocalTime()));
+  VisibilityLabel->setText(QString::number(ATC->GetVisibility()));
+  PressureLabel->setText(QString::number(ATC->GetPressure()));
+  TemperatureLabel->setText(QString::number(ATC->GetTemperature()));
+  WindLabel->setText(QString::number(ATC->GetWindDirection()) + QLatin1Char('/') +
+                     QString::number(ATC->GetWindSpeed()));
+}
+
+void TMainForm::FormDestroy() {
+  if (Destroyed) return;
+  Destroyed = true;
+  Timer->stop();
+  // 1. Free the simulator's hot-key slots and the link.
+  if (FSUIPC) FSUIPC->Close();
+  // 2.
+  Boeing737.reset();
+  RadarScreen.reset();
+  ATC.reset();
+  FSUIPC.reset();
+  // 3.
+  if (MessageForm != nullptr) {
+    delete MessageForm;
+    MessageForm = nullptr;
+  }
+  // 4.
+  Airports.clear();
+  CurrentAirport = nullptr;
+}
+
+// --- Connect and disconnect ------------------------------------------------------------------------
+
+void TMainForm::ConnectButtonALTClick() {
+  if (ConnectButton->text() == QLatin1String(kConnectCaption)) {
+    CallScriptHandler("onGetFSVersion");
+    const std::uint32_t code = FSUIPC->Open(static_cast<std::uint32_t>(RequestedFSVersion));
+    if (code != fsuipc::kCodeOk) {
+      switch (code) {
+        case fsuipc::kCodeNoModule:
+          Messages().ShowMessage("Unable to connect to Microsoft Flightsimulator.");
+          break;
+        case fsuipc::kCodeWrongModuleVersion:
+          Messages().ShowMessage("Wrong Version of FSUIPC");
+          break;
+        case fsuipc::kCodeWrongSimulatorVersion:
+          Messages().ShowMessage("This Version of Microsoft Flightsimulator is not supported");
+          break;
+        default:
+          Messages().ShowMessage("Error opening FSUIPC.\n\nErr-Code: " + std::to_string(code));
+          break;
+      }
+      return;
+    }
+    ConnectButton->setText(QString::fromLatin1(kDisconnectCaption));
+    RadarScreen->SetConnected(true);
+    // The pilot's answer keys 0 and 9, which the message window polls.
+    FSUIPC->RegisterHotKey(48);
+    FSUIPC->RegisterHotKey(57);
+    Connected = true;
+  } else {
+    Connected = false;
+    FSUIPC->Close();
+    ConnectButton->setText(QString::fromLatin1(kConnectCaption));
+    RadarScreen->SetConnected(false);
+    RadarScreen->RebuildStaticLayer();
+  }
+}
+
+// --- Buttons and slider ----------------------------------------------------------------------------
+
+void TMainForm::DepArrSpeedButtonClick() {
+  ATC->SetDepArrFilter(DepArrSpeedButton->isChecked());
+}
+
+void TMainForm::GroundButtonClick() {
+  ATC->SetShowTaxi(GroundButton->isChecked());
+}
+
+void TMainForm::ATCNameSpeedButtonClick() {
+  if (ATCNameSpeedButton->isChecked()) ATC->SetLabelMode(0);
+}
+
+void TMainForm::RouteButtonClick() {
+  if (RouteButton->isChecked()) ATC->SetLabelMode(1);
+}
+
+void TMainForm::IDButtonClick() {
+  if (IDButton->isChecked()) ATC->SetLabelMode(2);
+}
+
+void TMainForm::RWYButtonClick() {
+  if (RWYButton->isChecked()) ATC->SetLabelMode(3);
+}
+
+void TMainForm::RangeTrackBarChange() {
+  RangeLabel->setText(QString::number(RangeTrackBar->value()));
+}
+
+void TMainForm::NMButtonClick(int n) {
+  if (!RadarScreen || n < 1 || n > 6) return;
+  const std::int32_t distanceNm = RangeIndicatorValue[n];
+  if (NMButtons[n]->isChecked()) {
+    RadarScreen->ShowRangeRing(distanceNm);
+  } else {
+    RadarScreen->HideRangeRing(distanceNm);
+  }
+  RadarScreen->RebuildStaticLayer();
+}
+
+// --- Airport selection -----------------------------------------------------------------------------
+
+void TMainForm::SelectAirport(const std::string& code) {
+  TAirport* airport = SelectAirportByCode(Airports, code);
+  if (airport == nullptr) return;
+  CurrentAirport = airport;
+  LatitudeLabel->setText(QString::fromStdString(FormatCoordinate(true, airport->Latitude)));
+  LongitudeLabel->setText(QString::fromStdString(FormatCoordinate(false, airport->Longitude)));
+  airport->SetPictureImage(DisplayFrame->BackgroundImage);
+  try {
+    airport->LoadPicture();
+  } catch (const std::exception& error) {
+    // An unreadable picture ends the selection here.
+    Messages().ShowError(error.what());
+    return;
+  }
+  RadarScreen->SetRange(StrToInt(RangeEdit->text()));
+  RadarScreen->SetAirport(airport);
+  RadarScreen->RebuildStaticLayer();
+  ATC->SetAirport(airport);
+  std::uint16_t visibility = 0;
+  std::memcpy(&visibility, ATC->GetWeatherBlock().data() + fsoffset::kWeatherVisibility, sizeof visibility);
+  VisibilityLabel->setText(QString::number(visibility));
+}
+
+// --- Key commands --------------------------------------------------------------------------------
+
+bool TMainForm::FormKeyDown(int key) {
+  switch (key) {
+    case Qt::Key_F1:
+      AboutCommand();
+      return true;
+    case Qt::Key_F2:
+      GoToAirportCommand();
+      return true;
+    case Qt::Key_F3:
+      DeleteAircraftCommand();
+      return true;
+    case Qt::Key_F4:
+      CloseRunwayCommand();
+      return true;
+    case Qt::Key_F5:
+      MessageWindowCommand();
+      return true;
+    case Qt::Key_F6:
+      HoldButtonClick();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMainForm::AboutCommand() {
+  auto dialog = std::make_unique<TAboutForm>(this);
+  AboutForm = dialog.get();
+  dialog->SetMainWindow(this);
+  dialog->SetTitle(windowTitle());
+  dialog->exec();
+  dialog.reset();
+  AboutForm = nullptr;
+}
+
+void TMainForm::GoToAirportCommand() {
+  auto dialog = std::make_unique<TICAOForm>(this);
+  ICAOForm = dialog.get();
+  if (dialog->exec() == mrOK) SelectAirport(dialog->ICAOEdit->text().toStdString());
+  dialog.reset();
+  ICAOForm = nullptr;
+}
+
+void TMainForm::DeleteAircraftCommand() {
+  auto dialog = std::make_unique<TDeleteAircraftForm>(this);
+  DeleteAircraftForm = dialog.get();
+  try {
+    if (dialog->exec() == mrOK) RemoveAircraft(StrToInt(dialog->IDEdit->text()));
+  } catch (const EConvertError& error) {
+    Messages().ShowError(error.what());
+  }
+  dialog.reset();
+  DeleteAircraftForm = nullptr;
+}
+
+void TMainForm::CloseRunwayCommand() {
+  auto dialog = std::make_unique<TCloseRunwayForm>(this);
+  CloseRunwayForm = dialog.get();
+  try {
+    if (dialog->exec() == mrOK && !dialog->RunwayEdit->text().isEmpty()) {
+      CloseRunway(StrToInt(dialog->RunwayEdit->text()), dialog->RunwayDesEdit->text());
+    }
+  } catch (const EConvertError& error) {
+    Messages().ShowError(error.what());
+  }
+  dialog.reset();
+  CloseRunwayForm = nullptr;
+}
+
+void TMainForm::MessageWindowCommand() {
+  if (MessageForm != nullptr) MessageForm->show();
+}
+
+void TMainForm::RemoveAircraft(std::int32_t k) {
+  // The simulator's own id of the aircraft is -k (computed without overflow for every k).
+  const std::int32_t id = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k));
+  const std::uint32_t parameter = fsoffset::kRemoveAircraftParamValue;
+  FSUIPC->Write(fsoffset::kRemoveAircraftId, fsoffset::kRemoveAircraftFieldSize, &id);
+  FSUIPC->Write(fsoffset::kRemoveAircraftParam1, fsoffset::kRemoveAircraftFieldSize, &parameter);
+  FSUIPC->Write(fsoffset::kRemoveAircraftParam2, fsoffset::kRemoveAircraftFieldSize, &parameter);
+  FSUIPC->Process();
+}
+
+void TMainForm::CloseRunway(std::int32_t runway, const QString& designator) {
+  ATC->SetClosedRunway(runway);
+  if (designator == QLatin1String("L")) {
+    ATC->SetClosedDesignator(1);
+  } else if (designator == QLatin1String("R")) {
+    ATC->SetClosedDesignator(2);
+  } else if (designator == QLatin1String("C")) {
+    ATC->SetClosedDesignator(3);
+  }
+}
+
+void TMainForm::HoldButtonClick() {
+  auto dialog = std::make_unique<THoldDatenForm>(this);
+  if (CurrentAirport != nullptr) {
+    for (std::size_t i = 0; i < CurrentAirport->VORs.size(); ++i)
+      dialog->VORComboBox->addItem(QString::fromStdString(CurrentAirport->VORs[i]->Name),
+                                   static_cast<int>(i));
+    dialog->VORComboBox->setCurrentIndex(CurrentAirport->VORs.empty() ? -1 : 0);
+  }
+  try {
+    const int index = dialog->VORComboBox->currentIndex();
+    // Without a VOR to put it at, OK creates nothing.
+    if (dialog->exec() == mrOK && CurrentAirport != nullptr && index >= 0 &&
+        static_cast<std::size_t>(dialog->VORComboBox->currentIndex()) < CurrentAirport->VORs.size()) {
+      const TVOR& vor = *CurrentAirport->VORs[static_cast<std::size_t>(dialog->VORComboBox->currentIndex())];
+      auto hold = std::make_unique<THold>();
+      hold->Name = "Hold";
+      hold->Latitude = vor.Latitude;
+      hold->Longitude = vor.Longitude;
+      hold->Radial = StrToInt(dialog->RadialEdit->text());
+      hold->Distance = StrToInt(dialog->DistanceEdit->text());
+      hold->Leg = StrToInt(dialog->LegEdit->text());
+      CurrentAirport->Holds.push_back(std::move(hold));
+    }
+  } catch (const EConvertError& error) {
+    Messages().ShowError(error.what());
+  }
+}
+
+// --- Display script host variables -----------------------------------------------------------------
+
+void TMainForm::DCScripterGetUserVarID(const std::string& name, int& id) {
+  const std::string lower = LowerAscii(name);
+  const bool known = std::any_of(kHostVariables.begin(), kHostVariables.end(),
+                                 [&](const char* variable) { return lower == variable; });
+  id = known ? 1 : -1;
+}
+
+void TMainForm::DCScripterGetUserVar(const std::string& name, int /*id*/, TScriptValue& /*value*/) {
+  // The host variables can be assigned but not read.
+  throw EScriptError("Unbekannte Variable in Script:" + name);
+}
+
+void TMainForm::DCScripterSetUserVar(const std::string& name, int /*id*/, const TScriptValue& value) {
+  const std::string lower = LowerAscii(name);
+  if (lower == "objectcolor") {
+    ObjectColor = value.AsInteger();
+  } else if (lower == "textcolor") {
+    TextColor = value.AsInteger();
+  } else if (lower == "airport") {
+    AirportCode = value.AsString();
+  } else if (lower == "fontname") {
+    Settings.FontName = value.AsString();
+  } else if (lower == "smallfontsize") {
+    Settings.SmallFontSize = value.AsInteger();
+  } else if (lower == "normalfontsize") {
+    Settings.NormalFontSize = value.AsInteger();
+  } else if (lower == "rangemin") {
+    RangeMin = value.AsInteger();
+  } else if (lower == "rangemax") {
+    RangeMax = value.AsInteger();
+  } else if (lower == "rangevalue") {
+    RangeValue = value.AsInteger();
+  } else if (lower == "rangecolor") {
+    Settings.RangeColor = static_cast<TColor>(value.AsInteger());
+  } else if (lower == "fsversion") {
+    RequestedFSVersion = value.AsInteger();
+  } else {
+    for (int n = 1; n <= 6; ++n) {
+      const std::string prefix = "rangeindicator" + std::to_string(n);
+      if (lower == prefix + "value") {
+        RangeIndicatorValue[n] = value.AsInteger();
+        return;
+      }
+      if (lower == prefix + "active") {
+        RangeIndicatorActive[n] = value.AsInteger();
+        return;
+      }
+    }
+    throw EScriptError("Schreibgeschützte Variable in Script:" + name);
+  }
+}
+
+}  // namespace corvandel

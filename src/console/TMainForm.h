@@ -1,0 +1,201 @@
+#pragma once
+
+#include "radar/TDisplaySettings.h"
+#include "scripting/TScriptValue.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+
+namespace corvandel {
+
+class TAirport;
+class TATC;
+class TBoeing737;
+class TDCScripter;
+class TDisplayFrame;
+class TFSUIPC;
+class TFSUIPCTransport;
+class TKeyPreview;
+class TRadarScreen;
+
+// The console's main window. It owns the simulator link, the traffic controller, the radar screen,
+// the airports and the display script, builds them in a fixed order from the files of the working
+// directory, runs the 100 ms main cycle, and carries the operator's buttons, slider and keys.
+//
+// The simulator transport comes from outside: the program hands in the POSIX transport, tests a
+// loopback to the module emulator. Construction throws when start-up cannot go on (the airport file
+// missing or unreadable, a bad value in it); the message names the file.
+class TMainForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kVersion = "V1.01";
+  static constexpr const char* kConnectCaption = "Connect To FS";
+  static constexpr const char* kDisconnectCaption = "Disconnect";
+
+  explicit TMainForm(TFSUIPCTransport& transport, QWidget* owner = nullptr);
+  ~TMainForm() override;
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // --- Event handlers -------------------------------------------------------------------------
+
+  // Creates, wires and shows the message window (once; later showings show it again).
+  void FormShow();
+  // The main cycle, every tick of Timer.
+  void TimerTimer();
+  // The shutdown sequence; the destructor runs it.
+  void FormDestroy();
+  // Key commands F1 to F6; Shift, Ctrl and Alt do not matter. True when the key was a command.
+  bool FormKeyDown(int key);
+
+  void ConnectButtonALTClick();
+  void DepArrSpeedButtonClick();
+  void GroundButtonClick();
+  void ATCNameSpeedButtonClick();
+  void RouteButtonClick();
+  void IDButtonClick();
+  void RWYButtonClick();
+  void RangeTrackBarChange();
+  // The ring command of button n (1 to 6).
+  void NMButtonClick(int n);
+  void NM1ButtonClick() { NMButtonClick(1); }
+  void NM2ButtonClick() { NMButtonClick(2); }
+  void NM3ButtonClick() { NMButtonClick(3); }
+  void NM4ButtonClick() { NMButtonClick(4); }
+  void NM5ButtonClick() { NMButtonClick(5); }
+  void NM6ButtonClick() { NMButtonClick(6); }
+  void ICAOEditEnter() {}
+  // Runs the hold dialog and adds a hold at the chosen VOR of the centre airport (F6).
+  void HoldButtonClick();
+
+  // --- Commands -------------------------------------------------------------------------------
+
+  // Centres the radar on the airport with this ICAO code (letter case counts); nothing happens
+  // when no airport carries it.
+  void SelectAirport(const std::string& code);
+  // Asks the simulator to remove the AI aircraft with the console's number k (its id is -k).
+  void RemoveAircraft(std::int32_t k);
+  // Closes the runway with this number and designator text ("L", "R", "C"; anything else keeps the
+  // designator as it was).
+  void CloseRunway(std::int32_t runway, const QString& designator);
+
+  // --- The display script's host variables ----------------------------------------------------
+
+  void DCScripterGetUserVarID(const std::string& name, int& id);
+  void DCScripterGetUserVar(const std::string& name, int id, TScriptValue& value);
+  void DCScripterSetUserVar(const std::string& name, int id, const TScriptValue& value);
+  // Runs a handler of the display script; a script error is shown once, naming the file and line.
+  void CallScriptHandler(const std::string& name);
+
+  // --- Fields ---------------------------------------------------------------------------------
+
+  std::unique_ptr<TFSUIPC> FSUIPC;
+  std::vector<std::unique_ptr<TAirport>> Airports;
+  TAirport* CurrentAirport = nullptr;
+  std::int32_t RequestedFSVersion = 0;
+  std::int32_t ObjectColor = 0;
+  std::int32_t TextColor = 0;
+  std::string AirportCode;
+  std::int32_t RangeMin = 0;
+  std::int32_t RangeMax = 0;
+  std::int32_t RangeValue = 0;
+  std::array<std::int32_t, 7> RangeIndicatorValue{};   // [1..6]
+  std::array<std::int32_t, 7> RangeIndicatorActive{};  // [1..6]
+  bool Connected = false;
+  std::unique_ptr<TBoeing737> Boeing737;
+  std::unique_ptr<TATC> ATC;
+  std::unique_ptr<TRadarScreen> RadarScreen;
+  // The program-wide display settings the script fills and every drawing routine reads.
+  TDisplaySettings Settings;
+
+  // --- Designed controls ----------------------------------------------------------------------
+
+  QToolButton* ConnectButton;
+  QPushButton* ConnectButtonALT;
+  QLabel* RangeLabelLabel;
+  QLabel* RangeLabel;
+  QSlider* RangeTrackBar;
+  QLabel* Label6;
+  QToolButton* GroundButton;
+  QToolButton* AltSpeedButton1;
+  QToolButton* AltSpeedButton2;
+  QToolButton* AltSpeedButton3;
+  QToolButton* DepArrSpeedButton;
+  QLabel* Label7;
+  QToolButton* ATCNameSpeedButton;
+  QToolButton* RouteButton;
+  QToolButton* RWYButton;
+  QToolButton* IDButton;
+  QButtonGroup* LabelModeGroup;
+  QLabel* Label11;
+  std::array<QToolButton*, 7> NMButtons{};  // [1..6]: NM1Button ... NM6Button
+  TDisplayFrame* DisplayFrame;
+  QLabel* Label1;
+  QLabel* TimeLabel;
+  QLabel* Label2;
+  QLabel* LatitudeLabel;
+  QLabel* Label3;
+  QLabel* LongitudeLabel;
+  QLabel* Label8;
+  QLabel* VisibilityLabel;
+  QLabel* Label9;
+  QLabel* PressureLabel;
+  QLabel* Label10;
+  QLabel* WindLabel;
+  QLabel* Label14;
+  QLabel* TemperatureLabel;
+  QPushButton* VerbindenButton;
+  QLineEdit* RangeEdit;
+  QLineEdit* ICAOEdit;
+  QLabel* Label4;
+  QTimer* Timer;
+  std::unique_ptr<TDCScripter> DCScripter;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildControls();
+  void StartUp();
+  void LoadDisplayScript();
+  void ResetColors();
+  void TakeColors(TColorPair& pair);
+  void RunColorHandler(const std::string& name, TColorPair& pair);
+  void ApplyAltitudeBands();
+  void UpdateStatusLine();
+  void AboutCommand();
+  void GoToAirportCommand();
+  void DeleteAircraftCommand();
+  void CloseRunwayCommand();
+  void MessageWindowCommand();
+  void LayOutStatusLine();
+
+  TFSUIPCTransport& Transport;
+  TKeyPreview* KeyPreview = nullptr;
+  bool Destroyed = false;
+};
+
+// The live main window, or null.
+extern TMainForm* MainForm;
+
+// The status line's time text "hh:MM.ss" of a date-time's time of day (07:04.09 for 7 h 4 min 9 s).
+QString FormatStatusTime(double dateTime);
+
+}  // namespace corvandel

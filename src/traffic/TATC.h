@@ -1,0 +1,172 @@
+#pragma once
+
+#include "radar/TTrafficSource.h"
+#include "simlink/FSOffsets.h"
+#include "traffic/TAircraft.h"
+#include "traffic/TrafficEntry.h"
+#include "traffic/TrafficSupplement.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvandel {
+
+class TAirport;
+class TDCScripter;
+class TFSUIPC;
+class TRadarScreen;
+class TScriptValue;
+
+// The traffic and ATC controller. Once per traffic cycle it reads the own aircraft, both AI
+// traffic tables and the weather of the centre airport from the simulator in fixed batches, keeps
+// one record per AI aircraft ever seen, asks the simulator to remove aircraft waiting for a closed
+// runway, and draws the traffic through the console's filters and label mode. It owns the ATC
+// script engine ("ATC.txt") through which every outgoing ATC message passes.
+//
+// The base position fields (Name, Altitude, Latitude, Longitude, ScreenX, ScreenY) describe the own
+// aircraft.
+class TATC : public TTrafficSource {
+ public:
+  // The clock of "now" as a date-time (days since 1899-12-30, local time).
+  using TClock = std::function<double()>;
+
+  static constexpr int kSlotCount = 200;
+  // Airborne slots start here; slots 96-99 and 196-199 are never filled.
+  static constexpr int kAirborneSlotBase = 100;
+  static constexpr std::int32_t kRefreshRate = 10;
+  // A record unseen for more whole seconds than this is gone.
+  static constexpr std::int64_t kGoneAfterSeconds = 2;
+  // The simulator's message text area, its terminating zero byte included.
+  static constexpr std::size_t kMessageAreaSize = 128;
+  // Statements the ATC script may run for one message.
+  static constexpr std::uint64_t kScriptStepLimit = 1000000;
+
+  // `link` is kept, not owned; null: Poll does nothing. The ATC script is read from
+  // `atcScriptPath` (relative to the current directory) when that file exists.
+  explicit TATC(TFSUIPC* link, const std::string& atcScriptPath = "ATC.txt");
+  ~TATC() override;
+  TATC(const TATC&) = delete;
+  TATC& operator=(const TATC&) = delete;
+
+  // Traffic drawing: the aircraft through the filters, then the own aircraft (at most once).
+  void Draw(TRadarScreen* screen) override;
+
+  // Script engine callbacks: the one host variable "atcmessage" (any letter case). The value
+  // handlers throw EScriptError with the German texts for any other name.
+  virtual void ScriptGetUserVarID(const std::string& name, int& id);
+  virtual void ScriptGetUserVar(const std::string& name, int id, TScriptValue& value);
+  virtual void ScriptSetUserVar(const std::string& name, int id, const TScriptValue& value);
+
+  // One read cycle over the link: weather request, own aircraft, traffic tables, aging, runway
+  // closure requests, weather reply.
+  void Poll() override;
+  std::int32_t GetRefreshRate() override { return RefreshRate; }
+
+  // The record of a simulator id (matched by its magnitude); null when there is none.
+  TAircraft* FindAircraft(std::int32_t id);
+
+  // Projects every record's track position and the own position onto a drawing area of that size.
+  void ProjectTraffic(std::int32_t width, std::int32_t height, double rangeNm, double centerLatitude,
+                      double centerLongitude);
+  // Dot and labels of one aircraft in a label mode (0 ATC, 1 Route, 2 ID, 3 RWY).
+  void DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, std::int32_t labelMode);
+  // Departure + "-" + destination.
+  static std::string RouteText(const TAircraft& aircraft);
+
+  // Hands the text to the ATC script ("OnATCSend" may rewrite "atcmessage"), writes the result to
+  // the simulator's message area and returns what was written (cut to the area's size). A script
+  // error is shown in one message box; the message still goes out.
+  std::string SendATCMessage(const std::string& text);
+
+  // Filters, label mode, centre airport and closed runway (the console's setters).
+  void SetUpperLimit(std::int32_t feet) { UpperLimit = feet; }
+  void SetLowerLimit(std::int32_t feet) { LowerLimit = feet; }
+  void SetDepArrFilter(bool on) { DepArrFilter = on; }
+  void SetShowTaxi(bool on) { ShowTaxi = on; }
+  void SetLabelMode(std::int32_t mode) { LabelMode = mode; }
+  // Stores the airport and primes the weather request with its code (bytes 4-11).
+  void SetAirport(TAirport* airport);
+  TAirport* GetAirport() const { return Airport; }
+  void SetClosedRunway(std::int32_t number) { ClosedRunway = number; }
+  void SetClosedDesignator(std::int32_t designator) { ClosedDesignator = designator; }
+
+  // Simulator local time of day as a date-time fraction (hour:minute:second).
+  double GetLocalTime() const { return LocalTime; }
+  std::int32_t GetVisibility() const { return Visibility / 100; }
+  std::int32_t GetPressure() const { return Pressure / 16; }
+  std::int32_t GetWindSpeed() const { return WindSpeed; }
+  std::int32_t GetWindDirection() const;
+  std::int32_t GetTemperature() const { return Temperature; }
+  // "1" followed by COM1 as four upper-case hexadecimal digits (0x1825 gives "11825").
+  std::string GetCOMFrequency() const;
+
+  // The clock of LastSeen and aging (default: the machine's local time).
+  void SetClock(TClock clock);
+  double Now() const;
+
+  std::int32_t GetUpperLimit() const { return UpperLimit; }
+  std::int32_t GetLowerLimit() const { return LowerLimit; }
+  bool GetDepArrFilter() const { return DepArrFilter; }
+  bool GetShowTaxi() const { return ShowTaxi; }
+  std::int32_t GetLabelMode() const { return LabelMode; }
+  std::int32_t GetClosedRunway() const { return ClosedRunway; }
+  std::int32_t GetClosedDesignator() const { return ClosedDesignator; }
+  std::int32_t GetOnGround() const { return OnGround; }
+  std::int16_t GetCOM1() const { return COM1; }
+  const std::string& GetATCMessage() const { return ATCMessage; }
+  TFSUIPC* GetLink() const { return Link; }
+  TDCScripter& GetScripter() { return *Scripter; }
+  const std::vector<std::unique_ptr<TAircraft>>& GetAircraftList() const { return AircraftList; }
+  const std::array<std::uint8_t, fsoffset::kWeatherSize>& GetWeatherBlock() const { return WeatherBlock; }
+  const TrafficEntry& GetSlot(int index) const { return Slots[static_cast<std::size_t>(index)]; }
+
+ private:
+  void ReadOwnAircraft();
+  void ReadTraffic(double now);
+  void UpdateAircraft(TAircraft& aircraft, const TrafficEntry& entry, const TrafficSupplement& supplement,
+                      double now) const;
+  void AgeAircraft(double now);
+  void RequestRunwayClosureRemovals();
+  void ReadWeather();
+  bool Hidden(const TAircraft& aircraft) const;
+  void DrawOwnMarker(TRadarScreen* screen);
+  void ReportPendingScriptError();
+
+  std::unique_ptr<TDCScripter> Scripter;
+  TFSUIPC* Link;  // not owned
+  std::array<TrafficEntry, kSlotCount> Slots{};
+  std::array<TrafficSupplement, kSlotCount> Supplements{};
+  std::array<std::uint8_t, fsoffset::kWeatherSize> WeatherBlock{};
+  std::int32_t ClosedRunway = -1;
+  std::int32_t ClosedDesignator = -1;
+  double LocalTime = 0.0;
+  std::int32_t OnGround = 0;
+  std::int32_t UpperLimit = 0;
+  std::int32_t LowerLimit = 0;
+  std::int32_t RefreshRate = kRefreshRate;
+  bool DepArrFilter = false;
+  std::int32_t LabelMode = 0;
+  TAirport* Airport = nullptr;  // not owned
+  std::int32_t Visibility = 0;
+  std::int32_t WindSpeed = 0;
+  std::int32_t WindDirection = 0;
+  std::int32_t Pressure = 0;
+  std::int32_t Temperature = 0;
+  bool ShowTaxi = false;
+  std::vector<std::unique_ptr<TAircraft>> AircraftList;
+  std::int16_t COM1 = 0;
+  std::string ATCMessage;
+
+  // Key -> first record with that key, so that a poll does not scan the whole list per slot.
+  std::unordered_map<std::int32_t, TAircraft*> ByKey;
+  TClock Clock;
+  // A script that could not be read or compiled; shown once, at the first message.
+  std::string PendingScriptError;
+};
+
+}  // namespace corvandel

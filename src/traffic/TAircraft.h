@@ -1,0 +1,40 @@
+#pragma once
+
+#include "radar/TFSObject.h"
+
+#include <cstdint>
+#include <string>
+
+namespace corvandel {
+
+// The record of one AI aircraft the traffic controller has seen. Created at its first sighting,
+// updated at every later one, never removed; an aircraft unseen for more than two seconds becomes
+// Gone for good. It keeps its position in its own track fields (the base position is not used).
+class TAircraft : public TFSObject {
+ public:
+  // Magnitude of the simulator id, shown in the ID label mode and typed into the delete dialog.
+  std::int32_t Key = 0;
+  // The simulator id as last read from its slot (the id a removal request must carry).
+  std::int32_t SimId = 0;
+  std::int32_t Heading = 0;  // 16-bit heading as read
+  bool Gone = false;
+  // Taken when the record is created.
+  std::string ATCId;
+  std::string Departure;    // at most 4 characters
+  std::string Destination;  // at most 4 characters
+  // Date-time (days since 1899-12-30) of the last poll that saw the aircraft.
+  double LastSeen = 0.0;
+  // Whole feet, truncated toward zero; negative below sea level.
+  std::int32_t TrackAltitude = 0;
+  double TrackLatitude = 0.0;         // degrees
+  double TrackLongitude = 0.0;        // degrees
+  std::uint8_t RunwayNumber = 0;      // 0 = none
+  std::uint8_t RunwayDesignator = 0;  // 0 none, 1 L, 2 R, 3 C
+  std::int32_t COM1 = 0;              // 16-bit value as read
+  std::uint8_t State = 0;             // the simulator's traffic state code
+  // Projected point; TrackX is -1 outside the scope.
+  std::int32_t TrackX = -1;
+  std::int32_t TrackY = -1;
+};
+
+}  // namespace corvandel

@@ -1,0 +1,200 @@
+#include "traffic/TMessageForm.h"
+
+#include "controls/TmoxEdit.h"
+#include "simlink/TFSUIPC.h"
+#include "traffic/TATC.h"
+#include "traffic/TShape.h"
+
+#include <QBoxLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace corvandel {
+
+TMessageForm* MessageForm = nullptr;
+
+namespace {
+
+const QColor kFormColor(0, 0, 0);
+const QColor kFieldColor(0, 0, 128);  // navy
+const QColor kFieldTextColor(255, 255, 0);
+constexpr TColor kIndicatorIdle = RGBColor(0, 0, 0);
+constexpr TColor kIndicatorLinked = RGBColor(255, 255, 0);
+constexpr TColor kIndicatorTuned = RGBColor(0, 255, 0);    // lime
+constexpr TColor kIndicatorDetuned = RGBColor(255, 0, 0);  // red
+constexpr int kSelectAllLength = 255;
+constexpr char kSayAgain[] = "Say Again, please!";
+constexpr char kRoger[] = "Roger!";
+
+// The window-system key code of the keys the form acts on; 0 for any other key.
+int VirtualKey(const QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return TMessageForm::kKeyEnter;
+    case Qt::Key_F5:
+      return TMessageForm::kKeyF5;
+    default:
+      return 0;
+  }
+}
+
+void Colour(QWidget* widget, QPalette::ColorRole back, const QColor& backColor, QPalette::ColorRole text,
+            const QColor& textColor) {
+  QPalette palette = widget->palette();
+  palette.setColor(back, backColor);
+  palette.setColor(text, textColor);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+TMessageForm::TMessageForm(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setWindowTitle("Messages");
+  setObjectName("MessageForm");
+  resize(420, 260);
+  Colour(this, QPalette::Window, kFormColor, QPalette::WindowText, kFieldTextColor);
+
+  COMShape = new TShape(this);
+  COMShape->setObjectName("COMShape");
+  COMShape->setFixedSize(17, 17);
+  COMShape->SetBrushColor(kIndicatorIdle);
+
+  Label11 = new QLabel("COM:", this);
+  Label11->setObjectName("Label11");
+  QFont bold = Label11->font();
+  bold.setBold(true);
+  Label11->setFont(bold);
+  Colour(Label11, QPalette::Window, kFormColor, QPalette::WindowText, kFieldTextColor);
+
+  COMEdit = new TmoxEdit(this);
+  COMEdit->setObjectName("COMEdit");
+  COMEdit->SetColor(kFieldColor);
+  COMEdit->SetFontColor(kFieldTextColor);
+  COMEdit->SetValue("11825");
+  COMEdit->setFixedWidth(70);
+
+  Memo = new QPlainTextEdit(this);
+  Memo->setObjectName("Memo");
+  Memo->setReadOnly(true);
+  Memo->setTabChangesFocus(true);
+  Colour(Memo, QPalette::Base, kFieldColor, QPalette::Text, kFieldTextColor);
+
+  MessageEdit = new TmoxEdit(this);
+  MessageEdit->setObjectName("MessageEdit");
+  MessageEdit->SetColor(kFieldColor);
+  MessageEdit->SetFontColor(kFieldTextColor);
+  QFont messageFont = MessageEdit->font();
+  messageFont.setBold(true);
+  MessageEdit->setFont(messageFont);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(COMShape);
+  top->addWidget(Label11);
+  top->addWidget(COMEdit);
+  top->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addLayout(top);
+  layout->addWidget(Memo, 1);
+  layout->addWidget(MessageEdit);
+
+  // The window sees every key of its controls first.
+  for (QWidget* control :
+       {static_cast<QWidget*>(COMEdit), static_cast<QWidget*>(MessageEdit), static_cast<QWidget*>(Memo)})
+    control->installEventFilter(this);
+
+  COMTimer = new QTimer(this);
+  COMTimer->setObjectName("COMTimer");
+  COMTimer->setInterval(kCOMTimerPeriodMs);
+  connect(COMTimer, &QTimer::timeout, this, [this] { COMTimerTimer(); });
+  COMTimer->start();
+
+  MessageForm = this;
+}
+
+TMessageForm::~TMessageForm() {
+  if (MessageForm == this) MessageForm = nullptr;
+}
+
+void TMessageForm::SetLink(TFSUIPC* link) {
+  Link = link;
+  COMShape->SetBrushColor(link != nullptr ? kIndicatorLinked : kIndicatorIdle);
+}
+
+void TMessageForm::FormShow() {
+  MessageEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TMessageForm::FormKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
+  if (key == kKeyEnter) {
+    if (Controller != nullptr) {
+      const std::string sent = Controller->SendATCMessage(MessageEdit->text().toStdString());
+      AddLine(QString::fromStdString(sent));
+    }
+    MessageEdit->setFocus(Qt::OtherFocusReason);
+    MessageEdit->setSelection(0,
+                              std::min<int>(kSelectAllLength, static_cast<int>(MessageEdit->text().size())));
+    key = 0;
+  }
+  if (key == kKeyF5) hide();
+}
+
+void TMessageForm::COMTimerTimer() {
+  if (Link == nullptr || Controller == nullptr) return;
+  if (COMEdit->text().toStdString() != Controller->GetCOMFrequency()) {
+    // The presses wait in the simulator until the pilot is on our frequency.
+    COMShape->SetBrushColor(kIndicatorDetuned);
+    return;
+  }
+  if (Link->HotKeyPressed(kSayAgainKey)) AddLine(kSayAgain);
+  if (Link->HotKeyPressed(kRogerKey)) AddLine(kRoger);
+  COMShape->SetBrushColor(kIndicatorTuned);
+}
+
+void TMessageForm::AddLine(const QString& line) {
+  Memo->appendPlainText(line);
+}
+
+void TMessageForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!Centred) {
+    Centred = true;
+    const QWidget* owner = parentWidget();
+    if (owner != nullptr) {
+      const QRect area = owner->frameGeometry();
+      move(area.center() - rect().center());
+    }
+  }
+  FormShow();
+}
+
+bool TMessageForm::PreviewKey(QKeyEvent* event) {
+  int key = VirtualKey(event);
+  if (key == 0) return false;
+  FormKeyDown(key, event->modifiers());
+  // Enter comes back cleared; F5 has hidden the window, so no control needs it either.
+  event->accept();
+  return true;
+}
+
+void TMessageForm::keyPressEvent(QKeyEvent* event) {
+  if (PreviewKey(event)) return;
+  QWidget::keyPressEvent(event);
+}
+
+bool TMessageForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && PreviewKey(static_cast<QKeyEvent*>(event))) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace corvandel

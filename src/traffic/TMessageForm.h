@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QWidget>
+
+class QKeyEvent;
+class QLabel;
+class QPlainTextEdit;
+class QShowEvent;
+class QTimer;
+
+namespace corvandel {
+
+class TATC;
+class TFSUIPC;
+class TShape;
+class TmoxEdit;
+
+// The "Messages" window: the operator types ATC messages, which go through the controller's ATC
+// script to the simulator and into the log; the COM indicator turns lime while the pilot's COM1
+// matches the controller's frequency, and then the pilot's answer keys (0 and 9) come back as
+// "Say Again, please!" and "Roger!". A stay-on-top tool window that previews every key of its
+// controls: Enter sends whatever control has the focus, F5 hides the window.
+//
+//   auto* form = new TMessageForm(mainWindow);
+//   form->SetLink(&link);
+//   form->SetController(&atc);
+//   form->show();
+class TMessageForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kKeyEnter = 13;
+  static constexpr int kKeyF5 = 116;
+  // The simulator hot keys the pilot answers with (the digits 0 and 9).
+  static constexpr int kSayAgainKey = 48;
+  static constexpr int kRogerKey = 57;
+  static constexpr int kCOMTimerPeriodMs = 1000;
+
+  explicit TMessageForm(QWidget* owner = nullptr);
+  ~TMessageForm() override;
+
+  // The link is not owned; setting it turns the indicator yellow, clearing it black.
+  void SetLink(TFSUIPC* link);
+  TFSUIPC* GetLink() const { return Link; }
+  // The controller is not owned.
+  void SetController(TATC* controller) { Controller = controller; }
+  TATC* GetController() const { return Controller; }
+
+  // Focuses the message field.
+  void FormShow();
+  // Key preview with window-system key codes: Enter (13) sends and clears the key, F5 (116) hides.
+  void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+  // Once a second: compares COMEdit with the pilot's COM1 and collects the answer keys.
+  void COMTimerTimer();
+
+  TShape* COMShape = nullptr;
+  QLabel* Label11 = nullptr;
+  QPlainTextEdit* Memo = nullptr;
+  TmoxEdit* COMEdit = nullptr;
+  TmoxEdit* MessageEdit = nullptr;
+  QTimer* COMTimer = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Runs the key through FormKeyDown; true when the form took it.
+  bool PreviewKey(QKeyEvent* event);
+  void AddLine(const QString& line);
+
+  TFSUIPC* Link = nullptr;
+  TATC* Controller = nullptr;
+  bool Centred = false;
+};
+
+// The live message window, or null (set by whoever creates it).
+extern TMessageForm* MessageForm;
+
+}  // namespace corvandel

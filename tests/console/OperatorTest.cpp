@@ -1,0 +1,484 @@
+// The operator's controls and keys on the real main window: buttons, slider, rings, the altitude
+// bands of the main cycle, the function keys with their dialogs driven by the test, and the
+// requests they send to the module emulator.
+
+#include "ConsoleFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cstring>
+
+#include "console/TAboutForm.h"
+#include "console/TCloseRunwayForm.h"
+#include "console/TDeleteAircraftForm.h"
+#include "console/THoldDatenForm.h"
+#include "console/TICAOForm.h"
+#include "controls/TmoxEdit.h"
+#include "radar/TAirport.h"
+#include "radar/TRadarScreen.h"
+#include "simlink/FSOffsets.h"
+#include "traffic/TATC.h"
+#include "traffic/TMessageForm.h"
+
+namespace corvandel {
+namespace {
+
+using ::testing::ElementsAre;
+
+const char* const kRingScript = R"(
+procedure OnGetRangeParams;
+begin
+  RangeMin := 2; RangeMax := 200; RangeValue := 50;
+  RangeIndicator1Value := 5;   RangeIndicator1Active := 1;
+  RangeIndicator2Value := 10;
+  RangeIndicator3Value := 20;  RangeIndicator3Active := 1;
+  RangeIndicator4Value := 20;
+  RangeIndicator5Value := 100;
+  RangeIndicator6Value := 200;
+end;
+)";
+
+class OperatorTest : public ConsoleTest {
+ protected:
+  OperatorTest() { Folder.Write("script.txt", kRingScript); }
+
+  // The writes of the last executed batch.
+  std::vector<TModuleEmulator::TLoggedWrite> LastBatchWrites() const {
+    return Emulator.WritesInBatch(Emulator.BatchCount());
+  }
+};
+
+template <typename T>
+T Decode(const std::vector<std::uint8_t>& bytes) {
+  T value{};
+  EXPECT_EQ(bytes.size(), sizeof value);
+  std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+  return value;
+}
+
+// --- Buttons and slider ------------------------------------------------------------------------
+
+TEST_F(OperatorTest, LabelModeButtonsFormOneGroupThatAClickNeverReleases) {
+  TMainForm& form = Make();
+  form.show();
+  QTest::mouseClick(form.RouteButton, Qt::LeftButton);
+  EXPECT_TRUE(form.RouteButton->isChecked());
+  EXPECT_EQ(form.ATC->GetLabelMode(), 1);
+  form.ATC->SetLabelMode(7);
+  QTest::mouseClick(form.RouteButton, Qt::LeftButton);
+  EXPECT_TRUE(form.RouteButton->isChecked()) << "clicking the button that is down keeps it down";
+  EXPECT_EQ(form.ATC->GetLabelMode(), 1) << "and sets the same mode again";
+  const std::pair<QToolButton*, int> modes[] = {
+      {form.IDButton, 2}, {form.RWYButton, 3}, {form.ATCNameSpeedButton, 0}, {form.RouteButton, 1}};
+  for (const auto& [button, mode] : modes) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(form.ATC->GetLabelMode(), mode);
+    int down = 0;
+    for (QToolButton* other : {form.ATCNameSpeedButton, form.RouteButton, form.RWYButton, form.IDButton})
+      down += other->isChecked() ? 1 : 0;
+    EXPECT_EQ(down, 1);
+  }
+}
+
+TEST_F(OperatorTest, FilterButtonsSetTheControllersFilters) {
+  TMainForm& form = Make();
+  form.show();
+  QTest::mouseClick(form.DepArrSpeedButton, Qt::LeftButton);
+  QTest::mouseClick(form.GroundButton, Qt::LeftButton);
+  EXPECT_TRUE(form.ATC->GetDepArrFilter());
+  EXPECT_TRUE(form.ATC->GetShowTaxi());
+  QTest::mouseClick(form.GroundButton, Qt::LeftButton);
+  EXPECT_FALSE(form.ATC->GetShowTaxi());
+}
+
+TEST_F(OperatorTest, TheSliderShowsItsPositionAtOnceAndTheRangeFollowsAtTheNextTick) {
+  TMainForm& form = Make();
+  EXPECT_EQ(form.RadarScreen->GetRange(), 50.0);
+  form.RangeTrackBar->setValue(120);
+  EXPECT_EQ(form.RangeLabel->text(), QStringLiteral("120"));
+  EXPECT_EQ(form.RadarScreen->GetRange(), 50.0);
+  form.TimerTimer();
+  EXPECT_EQ(form.RadarScreen->GetRange(), 120.0);
+}
+
+TEST_F(OperatorTest, RingButtonsShowAndHideTheirRingAtOnce) {
+  TMainForm& form = Make();
+  form.show();
+  const auto& rings = form.RadarScreen->GetRangeRings();
+  EXPECT_TRUE(rings.at(5));
+  EXPECT_FALSE(rings.at(10));
+  EXPECT_FALSE(rings.at(20)) << "buttons 3 and 4 share the 20 NM ring; the last one run decides";
+  QTest::mouseClick(form.NMButtons[3], Qt::LeftButton);
+  EXPECT_FALSE(form.NMButtons[3]->isChecked());
+  EXPECT_FALSE(rings.at(20));
+  QTest::mouseClick(form.NMButtons[4], Qt::LeftButton);
+  EXPECT_TRUE(rings.at(20));
+  QTest::mouseClick(form.NMButtons[1], Qt::LeftButton);
+  EXPECT_FALSE(rings.at(5));
+}
+
+// --- The altitude bands of the main cycle -------------------------------------------------------
+
+struct TBandCase {
+  bool Low, Middle, High;
+  std::int32_t Upper, Lower;
+};
+
+class AltitudeBandTest : public ConsoleTest, public ::testing::WithParamInterface<TBandCase> {};
+
+TEST_P(AltitudeBandTest, ConnectedTicksSetTheLimitsFromTheThreeToggles) {
+  const TBandCase& band = GetParam();
+  TMainForm& form = Make();
+  Connect();
+  form.ATC->SetUpperLimit(-7);
+  form.ATC->SetLowerLimit(-8);
+  form.AltSpeedButton1->setChecked(band.Low);
+  form.AltSpeedButton2->setChecked(band.Middle);
+  form.AltSpeedButton3->setChecked(band.High);
+  form.TimerTimer();
+  EXPECT_EQ(form.ATC->GetUpperLimit(), band.Upper);
+  EXPECT_EQ(form.ATC->GetLowerLimit(), band.Lower);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, AltitudeBandTest,
+    ::testing::Values(TBandCase{true, false, false, 10000, 0}, TBandCase{false, true, false, 18000, 10000},
+                      TBandCase{false, false, true, 0, 18000}, TBandCase{true, true, false, 18000, 0},
+                      TBandCase{false, true, true, 0, 10000}, TBandCase{true, false, true, 0, 0},
+                      TBandCase{true, true, true, 0, 0},
+                      // none down: the limits stay as they were
+                      TBandCase{false, false, false, -7, -8}));
+
+TEST_F(ConsoleTest, TheBandsAreLeftAloneWhileDisconnected) {
+  TMainForm& form = Make();
+  form.ATC->SetUpperLimit(-7);
+  form.AltSpeedButton3->setChecked(false);
+  form.TimerTimer();
+  EXPECT_EQ(form.ATC->GetUpperLimit(), -7);
+}
+
+TEST(StatusTime, IsTwoDigitHourColonMinuteDotSecond) {
+  const auto at = [](int hour, int minute, int second) { return (hour * 3600 + minute * 60 + second) / 86400.0; };
+  EXPECT_EQ(FormatStatusTime(at(7, 4, 9)), QStringLiteral("07:04.09"));
+  EXPECT_EQ(FormatStatusTime(at(14, 5, 9)), QStringLiteral("14:05.09"));
+  EXPECT_EQ(FormatStatusTime(at(23, 59, 59)), QStringLiteral("23:59.59"));
+  EXPECT_EQ(FormatStatusTime(at(0, 0, 0)), QStringLiteral("00:00.00"));
+  EXPECT_EQ(FormatStatusTime(46000.0 + at(9, 15, 0)), QStringLiteral("09:15.00")) << "the date does not count";
+}
+
+// --- F1: about ---------------------------------------------------------------------------------
+
+TEST_F(OperatorTest, F1ShowsTheAboutDialogWithTheWindowCaptionAndTheShortcuts) {
+  TMainForm& form = Make();
+  form.show();
+  bool seen = false;
+  OnNextDialog([&](QDialog* dialog) {
+    auto* about = qobject_cast<TAboutForm*>(dialog);
+    ASSERT_NE(about, nullptr);
+    seen = true;
+    EXPECT_EQ(AboutForm, about);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Corvandel"));
+    EXPECT_EQ(about->TitleLabel->text(), QStringLiteral("Corvandel - V1.01"));
+    EXPECT_EQ(about->GetMainWindow(), &form);
+    EXPECT_EQ(about->Memo1->toPlainText().split(QLatin1Char('\n')),
+              QStringList({"Shortcuts:", "", "F1 - This about dialog", "F2 - Goto airport",
+                           "F3 - Delete Aircraft", "F4 - Close Runway", "F5 - Message Window"}));
+    EXPECT_TRUE(about->Memo1->isReadOnly());
+    QTest::mouseClick(about->WebLabel, Qt::LeftButton);
+    QTest::keyClick(KeyTarget(about), Qt::Key_F1);
+  });
+  PressKey(Qt::Key_F1);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(AboutForm, nullptr);
+  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::ShellOpen), ElementsAre(TAboutForm::kWebAddress));
+}
+
+TEST_F(OperatorTest, TheAboutDialogClosesWithEscEnterAndItsButton) {
+  TMainForm& form = Make();
+  form.show();
+  const std::function<void(TAboutForm*)> closers[] = {
+      [](TAboutForm* about) { QTest::keyClick(KeyTarget(about), Qt::Key_Escape); },
+      [](TAboutForm* about) { QTest::keyClick(KeyTarget(about), Qt::Key_Return); },
+      [](TAboutForm* about) { QTest::mouseClick(about->Button1, Qt::LeftButton); }};
+  for (const auto& close : closers) {
+    bool seen = false;
+    OnNextDialog([&](QDialog* dialog) {
+      seen = true;
+      close(qobject_cast<TAboutForm*>(dialog));
+    });
+    PressKey(Qt::Key_F1);
+    EXPECT_TRUE(seen);
+  }
+}
+
+// --- F2: go to airport -------------------------------------------------------------------------
+
+TEST_F(OperatorTest, F2AndShiftF2GoToTheAirportTyped) {
+  TMainForm& form = Make();
+  form.show();
+  ASSERT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  OnNextDialog([](QDialog* dialog) {
+    auto* icao = qobject_cast<TICAOForm*>(dialog);
+    ASSERT_NE(icao, nullptr);
+    EXPECT_EQ(ICAOForm, icao);
+    EXPECT_EQ(icao->windowTitle(), QStringLiteral("Go To Airport"));
+    EXPECT_TRUE(icao->ICAOEdit->text().isEmpty());
+    QTest::keyClicks(icao->ICAOEdit, "eddmx");
+    EXPECT_EQ(icao->ICAOEdit->text(), QStringLiteral("EDDM")) << "upper case, four characters";
+    QTest::keyClick(KeyTarget(icao), Qt::Key_F2);
+  });
+  PressKey(Qt::Key_F2, Qt::ShiftModifier);
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDM");
+  EXPECT_EQ(form.RadarScreen->GetAirport(), form.CurrentAirport);
+  EXPECT_EQ(ICAOForm, nullptr);
+
+  // Enter and the OK button confirm as well; every dialog starts empty.
+  OnNextDialog([](QDialog* dialog) {
+    auto* icao = static_cast<TICAOForm*>(dialog);
+    QTest::keyClicks(icao->ICAOEdit, "EDDN");
+    QTest::keyClick(icao->ICAOEdit, Qt::Key_Return);
+  });
+  PressKey(Qt::Key_F2);
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  OnNextDialog([](QDialog* dialog) {
+    auto* icao = static_cast<TICAOForm*>(dialog);
+    QTest::keyClicks(icao->ICAOEdit, "EDDM");
+    QTest::mouseClick(icao->OKButton, Qt::LeftButton);
+  });
+  PressKey(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDM");
+}
+
+TEST_F(OperatorTest, F2CancelledOrWithAnUnknownCodeChangesNothing) {
+  TMainForm& form = Make();
+  form.show();
+  const std::function<void(TICAOForm*)> endings[] = {
+      [](TICAOForm* icao) { QTest::keyClick(icao->ICAOEdit, Qt::Key_Escape); },
+      [](TICAOForm* icao) { QTest::mouseClick(icao->CancelButton, Qt::LeftButton); },
+      [](TICAOForm* icao) { QTest::keyClick(icao->ICAOEdit, Qt::Key_F2); }};
+  const char* const typed[] = {"EDDM", "EDDM", "XXXX"};
+  for (int i = 0; i < 3; ++i) {
+    OnNextDialog([&, i](QDialog* dialog) {
+      auto* icao = static_cast<TICAOForm*>(dialog);
+      QTest::keyClicks(icao->ICAOEdit, typed[i]);
+      endings[i](icao);
+    });
+    PressKey(Qt::Key_F2);
+    EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN") << i;
+  }
+}
+
+// --- F3: delete aircraft -----------------------------------------------------------------------
+
+TEST_F(OperatorTest, F3SendsTheRemoveRequestInOneBatch) {
+  TMainForm& form = Make();
+  form.show();
+  Connect();
+  Emulator.SetLogging(true);
+  OnNextDialog([](QDialog* dialog) {
+    auto* remove = qobject_cast<TDeleteAircraftForm*>(dialog);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(DeleteAircraftForm, remove);
+    EXPECT_EQ(remove->windowTitle(), QStringLiteral("Delete Aircraft"));
+    EXPECT_EQ(remove->IDEdit->text(), QStringLiteral("0"));
+    remove->IDEdit->selectAll();
+    QTest::keyClicks(remove->IDEdit, "123");
+    QTest::keyClick(KeyTarget(remove), Qt::Key_F3);
+  });
+  PressKey(Qt::Key_F3);
+  EXPECT_EQ(DeleteAircraftForm, nullptr);
+  const auto writes = LastBatchWrites();
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_EQ(writes[0].Offset, fsoffset::kRemoveAircraftId);
+  EXPECT_EQ(Decode<std::int32_t>(writes[0].Bytes), -123);
+  EXPECT_EQ(writes[1].Offset, fsoffset::kRemoveAircraftParam1);
+  EXPECT_EQ(Decode<std::uint32_t>(writes[1].Bytes), 0x0000FFFFu);
+  EXPECT_EQ(writes[2].Offset, fsoffset::kRemoveAircraftParam2);
+  EXPECT_EQ(Decode<std::uint32_t>(writes[2].Bytes), 0x0000FFFFu);
+  EXPECT_TRUE(Recorder.Entries.empty());
+
+  // Confirmed at once, the dialog's "0" asks to remove aircraft 0.
+  OnNextDialog([](QDialog* dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_Return); });
+  PressKey(Qt::Key_F3);
+  ASSERT_EQ(LastBatchWrites().size(), 3u);
+  EXPECT_EQ(Decode<std::int32_t>(LastBatchWrites()[0].Bytes), 0);
+}
+
+TEST_F(OperatorTest, F3WithATextThatIsNoNumberShowsTheConversionErrorAndSendsNothing) {
+  TMainForm& form = Make();
+  form.show();
+  Connect();
+  Emulator.SetLogging(true);
+  for (const char* text : {"", "-"}) {
+    OnNextDialog([text](QDialog* dialog) {
+      auto* remove = static_cast<TDeleteAircraftForm*>(dialog);
+      remove->IDEdit->clear();
+      QTest::keyClicks(remove->IDEdit, text);
+      ASSERT_EQ(remove->IDEdit->text(), QString::fromLatin1(text));
+      QTest::keyClick(KeyTarget(remove), Qt::Key_F3);
+    });
+    PressKey(Qt::Key_F3);
+  }
+  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error),
+              ElementsAre("'' is not a valid integer value", "'-' is not a valid integer value"));
+  EXPECT_TRUE(Emulator.WriteLog().empty());
+}
+
+TEST_F(OperatorTest, F3WithoutAConnectionSendsNothingAndSaysNothing) {
+  TMainForm& form = Make();
+  form.show();
+  Emulator.SetLogging(true);
+  OnNextDialog([](QDialog* dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_F3); });
+  PressKey(Qt::Key_F3);
+  EXPECT_TRUE(Emulator.WriteLog().empty());
+  EXPECT_TRUE(Recorder.Entries.empty());
+}
+
+TEST_F(OperatorTest, RemovingTheSmallestNumberDoesNotOverflow) {
+  TMainForm& form = Make();
+  Connect();
+  Emulator.SetLogging(true);
+  form.RemoveAircraft(std::numeric_limits<std::int32_t>::min());
+  ASSERT_EQ(LastBatchWrites().size(), 3u);
+  EXPECT_EQ(Decode<std::int32_t>(LastBatchWrites()[0].Bytes), std::numeric_limits<std::int32_t>::min());
+}
+
+// --- F4: close runway --------------------------------------------------------------------------
+
+void CloseRunwayWith(const char* runway, const char* designator) {
+  OnNextDialog([=](QDialog* dialog) {
+    auto* close = qobject_cast<TCloseRunwayForm*>(dialog);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(CloseRunwayForm, close);
+    EXPECT_EQ(close->windowTitle(), QStringLiteral("Close Runway"));
+    EXPECT_TRUE(close->RunwayEdit->text().isEmpty());
+    QTest::keyClicks(close->RunwayEdit, runway);
+    QTest::keyClicks(close->RunwayDesEdit, designator);
+    QTest::keyClick(KeyTarget(close), Qt::Key_F4);
+  });
+}
+
+TEST_F(OperatorTest, F4ClosesTheRunwayTyped) {
+  TMainForm& form = Make();
+  form.show();
+  CloseRunwayWith("", "L");
+  PressKey(Qt::Key_F4);
+  EXPECT_EQ(form.ATC->GetClosedRunway(), -1) << "an empty runway changes nothing";
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), -1);
+  CloseRunwayWith("07", "l");
+  PressKey(Qt::Key_F4);
+  EXPECT_EQ(form.ATC->GetClosedRunway(), 7);
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), 1) << "typed in lower case, read in upper case";
+  CloseRunwayWith("25", "");
+  PressKey(Qt::Key_F4);
+  EXPECT_EQ(form.ATC->GetClosedRunway(), 25);
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), 1) << "an empty designator keeps the one before";
+  CloseRunwayWith("26", "c");
+  PressKey(Qt::Key_F4);
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), 3);
+  CloseRunwayWith("-", "R");
+  PressKey(Qt::Key_F4);
+  EXPECT_EQ(form.ATC->GetClosedRunway(), 26) << "a lone minus does not convert";
+  EXPECT_EQ(form.ATC->GetClosedDesignator(), 3);
+  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error),
+              ElementsAre("'-' is not a valid integer value"));
+}
+
+// --- F5: message window ------------------------------------------------------------------------
+
+TEST_F(OperatorTest, ShowingTheWindowCreatesTheMessageWindowAndF5ShowsItAgain) {
+  TMainForm& form = Make();
+  EXPECT_EQ(MessageForm, nullptr);
+  form.show();
+  ASSERT_NE(MessageForm, nullptr);
+  EXPECT_TRUE(MessageForm->isVisible());
+  MessageForm->hide();
+  PressKey(Qt::Key_F5);
+  EXPECT_TRUE(MessageForm->isVisible());
+  form.hide();
+  TMessageForm* first = MessageForm;
+  form.show();
+  EXPECT_EQ(MessageForm, first) << "created once";
+  Form.reset();
+  EXPECT_EQ(MessageForm, nullptr);
+}
+
+// --- Keys reach the window whatever control has the focus ----------------------------------------
+
+TEST_F(OperatorTest, FunctionKeysReachTheWindowFromAFocusedControl) {
+  TMainForm& form = Make();
+  form.show();
+  bool seen = false;
+  OnNextDialog([&](QDialog* dialog) {
+    seen = qobject_cast<TAboutForm*>(dialog) != nullptr;
+    dialog->reject();
+  });
+  QTest::keyClick(form.RangeTrackBar, Qt::Key_F1);
+  EXPECT_TRUE(seen);
+  // Other keys still reach the control.
+  const int position = form.RangeTrackBar->value();
+  QTest::keyClick(form.RangeTrackBar, Qt::Key_Right);
+  EXPECT_EQ(form.RangeTrackBar->value(), position + 1);
+}
+
+// --- F6: hold ----------------------------------------------------------------------------------
+
+TEST_F(OperatorTest, F6CreatesAHoldAtTheChosenVor) {
+  TMainForm& form = Make();
+  form.show();
+  TAirport& eddn = *form.CurrentAirport;
+  ASSERT_EQ(eddn.VORs.size(), 2u);
+  for (int round = 0; round < 2; ++round) {
+    OnNextDialog([](QDialog* dialog) {
+      auto* hold = qobject_cast<THoldDatenForm*>(dialog);
+      ASSERT_NE(hold, nullptr);
+      EXPECT_EQ(hold->windowTitle(), QStringLiteral("Create Hold"));
+      EXPECT_EQ(hold->VORComboBox->count(), 2);
+      EXPECT_EQ(hold->VORComboBox->currentText(), QStringLiteral("NUB"));
+      EXPECT_EQ(hold->RadialEdit->text(), QStringLiteral("0"));
+      EXPECT_EQ(hold->DistanceEdit->text(), QStringLiteral("0"));
+      EXPECT_EQ(hold->LegEdit->text(), QStringLiteral("5"));
+      hold->VORComboBox->setCurrentIndex(1);
+      hold->RadialEdit->setText(QStringLiteral("270"));
+      hold->DistanceEdit->setText(QStringLiteral("12"));
+      QTest::mouseClick(hold->OKButton, Qt::LeftButton);
+    });
+    PressKey(Qt::Key_F6);
+  }
+  ASSERT_EQ(eddn.Holds.size(), 2u);
+  const THold& hold = *eddn.Holds[0];
+  EXPECT_EQ(hold.Name, "Hold");
+  EXPECT_EQ(hold.Latitude, eddn.VORs[1]->Latitude);
+  EXPECT_EQ(hold.Longitude, eddn.VORs[1]->Longitude);
+  EXPECT_EQ(hold.Radial, 270);
+  EXPECT_EQ(hold.Distance, 12);
+  EXPECT_EQ(hold.Leg, 5);
+
+  OnNextDialog([](QDialog* dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_Escape); });
+  PressKey(Qt::Key_F6);
+  EXPECT_EQ(eddn.Holds.size(), 2u) << "cancelled";
+}
+
+TEST_F(OperatorTest, F6AtAnAirportWithoutVorsCreatesNothing) {
+  TMainForm& form = Make();
+  form.show();
+  form.SelectAirport("EDDM");
+  ASSERT_TRUE(form.CurrentAirport->VORs.empty());
+  OnNextDialog([](QDialog* dialog) {
+    auto* hold = static_cast<THoldDatenForm*>(dialog);
+    EXPECT_EQ(hold->VORComboBox->count(), 0);
+    QTest::mouseClick(hold->OKButton, Qt::LeftButton);
+  });
+  PressKey(Qt::Key_F6);
+  EXPECT_TRUE(form.CurrentAirport->Holds.empty());
+  EXPECT_TRUE(Recorder.Entries.empty());
+}
+
+}  // namespace
+}  // namespace corvandel

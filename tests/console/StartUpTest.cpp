@@ -1,0 +1,332 @@
+// The main window's start-up: the fixed order of the display script's handlers, the defaults without
+// a script, the values a script sets, script errors, and the airport file's failures.
+
+#include "ConsoleFixture.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+
+#include "console/CorvandelApplication.h"
+#include "navdata/TAirportFile.h"
+#include "radar/TAirport.h"
+#include "radar/TDisplayFrame.h"
+#include "radar/TRadarScreen.h"
+#include "traffic/TATC.h"
+
+namespace corvandel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Every handler the program calls, each announcing itself.
+const char* const kAnnouncingScript = R"(
+procedure OnGetFontParams;       begin ShowMessage('OnGetFontParams'); end;
+procedure OnGetDefaultAirport;   begin ShowMessage('OnGetDefaultAirport'); end;
+procedure OnGetColorAircraft;    begin ShowMessage('OnGetColorAircraft'); end;
+procedure OnGetColorAirport;     begin ShowMessage('OnGetColorAirport'); end;
+procedure OnGetColorVOR;         begin ShowMessage('OnGetColorVOR'); end;
+procedure OnGetColorDME;         begin ShowMessage('OnGetColorDME'); end;
+procedure OnGetColorNDB;         begin ShowMessage('OnGetColorNDB'); end;
+procedure OnGetColorFIX;         begin ShowMessage('OnGetColorFIX'); end;
+procedure OnGetColorRunway;      begin ShowMessage('OnGetColorRunway'); end;
+procedure OnGetRangeParams;      begin ShowMessage('OnGetRangeParams'); end;
+procedure onGetFSVersion;        begin ShowMessage('onGetFSVersion'); end;
+)";
+
+TEST_F(ConsoleTest, StartUpCallsTheScriptHandlersInTheirFixedOrder) {
+  Folder.Write("script.txt", kAnnouncingScript);
+  Make();
+  EXPECT_THAT(Recorder.AllTexts(),
+              ElementsAre("OnGetFontParams", "OnGetDefaultAirport", "OnGetColorAircraft", "OnGetColorAirport",
+                          // once per airport element, in file order: EDDN, then EDDM
+                          "OnGetColorVOR", "OnGetColorDME", "OnGetColorNDB", "OnGetColorFIX",
+                          "OnGetColorRunway", "OnGetColorVOR", "OnGetColorDME", "OnGetColorNDB",
+                          "OnGetColorFIX", "OnGetColorRunway", "OnGetRangeParams"));
+  Recorder.Entries.clear();
+  Connect();
+  EXPECT_THAT(Recorder.AllTexts(), ElementsAre("onGetFSVersion")) << "asked at every connect attempt";
+}
+
+TEST_F(ConsoleTest, WithoutAScriptEveryDefaultApplies) {
+  TMainForm& form = Make();
+  EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Corvandel - V1.01"));
+  EXPECT_EQ(form.size(), QSize(809, 570));
+  EXPECT_EQ(form.Settings.FontName, "MS Sans Serif");
+  EXPECT_EQ(form.RequestedFSVersion, 7);
+  EXPECT_FALSE(form.Connected);
+  ASSERT_NE(form.CurrentAirport, nullptr);
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  EXPECT_EQ(form.LatitudeLabel->text(), QStringLiteral("N49* 29.87"));
+  EXPECT_EQ(form.LongitudeLabel->text(), QStringLiteral("E11* 4.68"));
+  EXPECT_EQ(form.VisibilityLabel->text(), QStringLiteral("0"));
+  for (const TColorPair* pair :
+       {&form.Settings.Aircraft, &form.Settings.Airport, &form.Settings.VOR, &form.Settings.DME,
+        &form.Settings.NDB, &form.Settings.Intersection, &form.Settings.Runway}) {
+    EXPECT_EQ(pair->ObjectColor, 0xFF0000u);
+    EXPECT_EQ(pair->TextColor, 0xFF0000u);
+  }
+  EXPECT_EQ(form.Settings.RangeColor, 0u);
+  // The slider is limited to 0 ... 0, so the main cycle never touches the radar.
+  EXPECT_EQ(form.RangeTrackBar->minimum(), 0);
+  EXPECT_EQ(form.RangeTrackBar->maximum(), 0);
+  EXPECT_EQ(form.RangeTrackBar->value(), 0);
+  EXPECT_EQ(form.RangeLabel->text(), QStringLiteral("0"));
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_EQ(form.NMButtons[n]->text(), QStringLiteral("0"));
+    EXPECT_FALSE(form.NMButtons[n]->isChecked());
+  }
+  EXPECT_EQ(form.RadarScreen->GetRange(), 50.0) << "the range of the airport selection";
+  form.TimerTimer();
+  EXPECT_EQ(form.RadarScreen->GetRange(), 50.0);
+  // The controls as designed.
+  EXPECT_EQ(form.ConnectButton->text(), QStringLiteral("Connect To FS"));
+  EXPECT_FALSE(form.ConnectButtonALT->isVisibleTo(&form));
+  EXPECT_TRUE(form.AltSpeedButton1->isChecked() && form.AltSpeedButton2->isChecked() &&
+              form.AltSpeedButton3->isChecked());
+  for (QToolButton* button : {form.ATCNameSpeedButton, form.RouteButton, form.RWYButton, form.IDButton,
+                              form.GroundButton, form.DepArrSpeedButton})
+    EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
+  EXPECT_EQ(form.TimeLabel->text(), QStringLiteral("00:00:00"));
+  EXPECT_EQ(form.Timer->interval(), 100);
+  EXPECT_EQ(form.RangeEdit->text(), QStringLiteral("50"));
+  EXPECT_EQ(form.ICAOEdit->text(), QStringLiteral("EDDN"));
+}
+
+// A script setting every host variable, in varying letter case.
+const char* const kFullScript = R"(
+procedure OnGetFontParams;
+begin
+  FontName := 'NoSuchFontAnywhere';
+  SMALLFONTSIZE := 7;
+  normalfontsize := 9;
+  Airport := 'EDDM';   { reset before OnGetDefaultAirport: no effect }
+end;
+procedure OnGetDefaultAirport; begin AIRPORT := 'EDDM'; end;
+procedure OnGetColorAircraft; begin objectcolor := $0000FF; textcolor := $00FF00; end;
+procedure OnGetColorAirport;  begin ObjectColor := clWhite; TextColor := clSilver; end;
+procedure OnGetColorVOR;      begin objectcolor := $123456; end;
+procedure OnGetColorDME;      begin textcolor := $654321; end;
+procedure OnGetColorNDB;      begin objectcolor := 1; textcolor := 2; end;
+procedure OnGetColorFIX;      begin objectcolor := 3; textcolor := 4; end;
+procedure OnGetColorRunway;   begin objectcolor := 5; textcolor := 6; end;
+procedure OnGetRangeParams;
+begin
+  RangeMin := 2; RangeMax := 200; RangeValue := 50; RangeColor := $A0A0A0;
+  RangeIndicator1Value := 5;   RangeIndicator1Active := 1;
+  RangeIndicator2Value := 10;  RangeIndicator2Active := 0;
+  RangeIndicator3Value := 20;  RangeIndicator3Active := 5;
+  RangeIndicator4Value := 50;  RangeIndicator4Active := 0;
+  RangeIndicator5Value := 100; RangeIndicator5Active := 0;
+  RangeIndicator6Value := 200; RangeIndicator6Active := True;
+end;
+procedure onGetFSVersion; begin FSVersion := 0; end;
+)";
+
+TEST_F(ConsoleTest, AScriptSetsEveryHostVariable) {
+  Folder.Write("script.txt", kFullScript);
+  TMainForm& form = Make();
+  EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
+  EXPECT_EQ(form.Settings.FontName, "MS Sans Serif") << "not installed";
+  EXPECT_EQ(form.Settings.SmallFontSize, 7);
+  EXPECT_EQ(form.Settings.NormalFontSize, 9);
+  ASSERT_NE(form.CurrentAirport, nullptr);
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDM");
+  EXPECT_EQ(form.Settings.Aircraft.ObjectColor, 0x0000FFu);
+  EXPECT_EQ(form.Settings.Aircraft.TextColor, 0x00FF00u);
+  EXPECT_EQ(form.Settings.Airport.ObjectColor, 0xFFFFFFu);
+  EXPECT_EQ(form.Settings.Airport.TextColor, 0xC0C0C0u);
+  EXPECT_EQ(form.Settings.VOR.ObjectColor, 0x123456u);
+  EXPECT_EQ(form.Settings.VOR.TextColor, 0xFF0000u) << "reset before the handler, which sets only the object";
+  EXPECT_EQ(form.Settings.DME.ObjectColor, 0xFF0000u);
+  EXPECT_EQ(form.Settings.DME.TextColor, 0x654321u);
+  EXPECT_EQ(form.Settings.NDB.ObjectColor, 1u);
+  EXPECT_EQ(form.Settings.NDB.TextColor, 2u);
+  EXPECT_EQ(form.Settings.Intersection.ObjectColor, 3u);
+  EXPECT_EQ(form.Settings.Intersection.TextColor, 4u);
+  EXPECT_EQ(form.Settings.Runway.ObjectColor, 5u);
+  EXPECT_EQ(form.Settings.Runway.TextColor, 6u);
+  EXPECT_EQ(form.Settings.RangeColor, 0xA0A0A0u);
+  EXPECT_EQ(form.RangeTrackBar->minimum(), 2);
+  EXPECT_EQ(form.RangeTrackBar->maximum(), 200);
+  EXPECT_EQ(form.RangeTrackBar->value(), 50);
+  EXPECT_EQ(form.RangeLabel->text(), QStringLiteral("50"));
+  const char* const captions[] = {"5", "10", "20", "50", "100", "200"};
+  const bool down[] = {true, false, true, false, false, true};
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_EQ(form.NMButtons[n]->text(), QString::fromLatin1(captions[n - 1]));
+    EXPECT_EQ(form.NMButtons[n]->isChecked(), down[n - 1]) << n;
+    EXPECT_EQ(form.RadarScreen->GetRangeRings().at(std::stoi(captions[n - 1])), down[n - 1]) << n;
+  }
+  EXPECT_EQ(form.RequestedFSVersion, 7) << "fsversion is asked for only when connecting";
+  Emulator.SetSimulatorVersionWord(0xFADE0009);
+  Connect();
+  EXPECT_EQ(form.RequestedFSVersion, 0);
+}
+
+TEST_F(ConsoleTest, TheSampleFolderStartsWithoutAMessage) {
+  for (const char* name : {"Airport.xml", "script.txt", "ATC.txt"}) {
+    QFile::remove(QString::fromLatin1(name));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANDEL_SAMPLE_DIR "/") + QString::fromLatin1(name),
+                            QString::fromLatin1(name)));
+  }
+  TMainForm& form = Make();
+  EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
+  ASSERT_NE(form.CurrentAirport, nullptr);
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  EXPECT_EQ(form.RangeTrackBar->minimum(), 2);
+  EXPECT_EQ(form.RangeTrackBar->maximum(), 200);
+  EXPECT_EQ(form.RangeTrackBar->value(), 50);
+  QStringList captions;
+  int down = 0;
+  for (int n = 1; n <= 6; ++n) {
+    captions << form.NMButtons[n]->text();
+    down += form.NMButtons[n]->isChecked() ? 1 : 0;
+  }
+  EXPECT_EQ(captions, QStringList({"5", "10", "20", "50", "100", "200"}));
+  EXPECT_GT(down, 0);
+  EXPECT_LT(down, 6);
+  EXPECT_NE(form.Settings.Aircraft.TextColor, 0xFF0000u);
+  EXPECT_NE(form.Settings.RangeColor, 0u);
+  EXPECT_FALSE(form.CurrentAirport->VORs.empty());
+}
+
+TEST_F(ConsoleTest, AnInstalledFontIsKeptWhateverItsLetterCase) {
+  const QStringList families = QFontDatabase::families();
+  ASSERT_FALSE(families.isEmpty());
+  const std::string name = families.front().toUpper().toStdString();
+  Folder.Write("script.txt", "procedure OnGetFontParams; begin fontname := '" + name + "'; end;");
+  TMainForm& form = Make();
+  EXPECT_EQ(form.Settings.FontName, name);
+}
+
+TEST_F(ConsoleTest, ASyntaxErrorIsShownOnceAndEveryDefaultApplies) {
+  Folder.Write("script.txt",
+               "procedure OnGetRangeParams;\n"
+               "begin\n"
+               "  RangeMax := 100\n"
+               "  RangeMin := ;\n"
+               "end;\n");
+  TMainForm& form = Make();
+  ASSERT_EQ(Recorder.Entries.size(), 1u) << ::testing::PrintToString(Recorder.AllTexts());
+  EXPECT_EQ(Recorder.Entries[0].Kind, TMessageRecorder::TKind::Error);
+  EXPECT_THAT(Recorder.Entries[0].Text, ::testing::StartsWith("script.txt:4:"));
+  EXPECT_EQ(form.RangeTrackBar->maximum(), 0);
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  Connect();
+  EXPECT_EQ(Recorder.Entries.size(), 1u) << "the handlers find an empty script";
+}
+
+TEST_F(ConsoleTest, ARunTimeErrorStopsOneHandlerAndStartUpGoesOn) {
+  Folder.Write("script.txt",
+               "procedure OnGetDefaultAirport; begin airport := 'EDDM'; end;\n"
+               "procedure OnGetRangeParams;\n"
+               "begin\n"
+               "  RangeMax := 120;\n"
+               "  RangeValue := RangeMax div 2;\n"
+               "  RangeMin := 10;\n"
+               "end;\n"
+               "procedure OnGetColorRunway; begin objectcolor := 'green'; end;\n");
+  TMainForm& form = Make();
+  const std::vector<std::string> errors = Recorder.Texts(TMessageRecorder::TKind::Error);
+  ASSERT_EQ(Recorder.Entries.size(), errors.size()) << "errors only";
+  // The runway handler fails once per airport, the range handler once.
+  ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(errors);
+  EXPECT_THAT(errors[0], ::testing::StartsWith("script.txt:8:"));
+  EXPECT_THAT(errors[2], ::testing::StartsWith("script.txt:5:"));
+  EXPECT_THAT(errors[2], HasSubstr("Unbekannte Variable in Script:RangeMax"));
+  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDM");
+  EXPECT_EQ(form.Settings.Runway.ObjectColor, 0xFF0000u);
+  // What the range handler set before it failed stays; the rest keeps its default.
+  EXPECT_EQ(form.RangeTrackBar->maximum(), 120);
+  EXPECT_EQ(form.RangeTrackBar->minimum(), 0);
+  EXPECT_EQ(form.RangeTrackBar->value(), 0);
+}
+
+TEST_F(ConsoleTest, HostVariablesCannotBeReadAndOthersCannotBeWritten) {
+  TMainForm& form = Make();
+  int id = 0;
+  form.DCScripterGetUserVarID("RangeIndicator4Active", id);
+  EXPECT_EQ(id, 1);
+  form.DCScripterGetUserVarID("rangeindicator7value", id);
+  EXPECT_EQ(id, -1);
+  TScriptValue value;
+  try {
+    form.DCScripterGetUserVar("RangeMin", 1, value);
+    ADD_FAILURE() << "read a host variable";
+  } catch (const EScriptError& error) {
+    EXPECT_EQ(error.Message(), "Unbekannte Variable in Script:RangeMin");
+  }
+  try {
+    form.DCScripterSetUserVar("Speed", 1, TScriptValue::Integer(3));
+    ADD_FAILURE() << "wrote an unknown variable";
+  } catch (const EScriptError& error) {
+    EXPECT_EQ(error.Message(), "Schreibgeschützte Variable in Script:Speed");
+  }
+  EXPECT_TRUE(Recorder.Entries.empty()) << "the call site shows the error, not the callback";
+}
+
+TEST_F(ConsoleTest, AMissingAirportFileEndsStartUpNamingTheFile) {
+  QFile::remove(QStringLiteral("Airport.xml"));
+  Folder.Write("script.txt", kAnnouncingScript);
+  try {
+    Make();
+    ADD_FAILURE() << "started without an airport file";
+  } catch (const TAirportFileError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("Airport.xml"));
+  }
+  EXPECT_TRUE(Recorder.Entries.empty()) << "no handler runs before the file is read";
+
+  // The program shows it as an error dialog and ends with a failure status.
+  EXPECT_EQ(RunCorvandel(Transport), 1);
+  ASSERT_EQ(Recorder.Texts(TMessageRecorder::TKind::Error).size(), 1u);
+  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error)[0], HasSubstr("Airport.xml"));
+}
+
+TEST_F(ConsoleTest, ABadValueInTheAirportFileEndsStartUp) {
+  Folder.Write("Airport.xml",
+               "<A><EDDN LAT=\"N49 29.87\" LON=\"E011 04.68\"><RUNWAY><10 LAT=\"49.5\" LON=\"11\" "
+               "LENGTH=\"long\" WIDTH=\"1\" DIRECTION=\"1\"/></RUNWAY></EDDN></A><V/><D/><N/>");
+  EXPECT_THROW(Make(), TAirportFileError);
+}
+
+TEST_F(ConsoleTest, AnXmlSyntaxErrorIsAWarningAndStartUpGoesOnWithWhatWasRead) {
+  Folder.Write("Airport.xml",
+               "<A><EDDN LAT=\"N49 29.87\" LON=\"E011 04.68\"/></A><V/><D/><N/>\n<broken attr=>");
+  TMainForm& form = Make();
+  const std::vector<std::string> warnings = Recorder.Texts(TMessageRecorder::TKind::Warning);
+  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(Recorder.AllTexts());
+  EXPECT_THAT(warnings[0], ::testing::StartsWith("Airport.xml: "));
+  ASSERT_EQ(form.Airports.size(), 1u);
+  EXPECT_EQ(form.CurrentAirport, form.Airports[0].get());
+}
+
+TEST_F(ConsoleTest, AnUnknownStartAirportLeavesTheRadarWithoutACentre) {
+  Folder.Write("script.txt", "procedure OnGetDefaultAirport; begin airport := 'eddn'; end;");
+  TMainForm& form = Make();
+  EXPECT_EQ(form.CurrentAirport, nullptr) << "letter case counts";
+  EXPECT_EQ(form.RadarScreen->GetAirport(), nullptr);
+  EXPECT_EQ(form.LatitudeLabel->text(), QStringLiteral("0* 0,00'"));
+  form.SelectAirport("EDDM");
+  ASSERT_NE(form.CurrentAirport, nullptr);
+  EXPECT_EQ(form.RadarScreen->GetAirport(), form.CurrentAirport);
+  EXPECT_EQ(form.ATC->GetAirport(), form.CurrentAirport);
+}
+
+TEST_F(ConsoleTest, TheDisplayFrameFollowsTheWindowEdgesAndTheStatusLineTheBottom) {
+  TMainForm& form = Make();
+  form.show();
+  EXPECT_EQ(form.DisplayFrame->geometry(), QRect(4, 44, 801, 461));
+  const int statusTop = form.TimeLabel->y();
+  form.resize(1009, 670);
+  EXPECT_EQ(form.DisplayFrame->geometry(), QRect(4, 44, 1001, 561));
+  EXPECT_EQ(form.TimeLabel->y(), statusTop + 100);
+  EXPECT_EQ(form.RadarScreen->GetWidth(), 999);
+}
+
+}  // namespace
+}  // namespace corvandel

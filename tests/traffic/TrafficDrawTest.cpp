@@ -1,0 +1,348 @@
+// The traffic on a real radar image: which aircraft are drawn through the filters, the dot, the
+// label lines per mode and state, and the own aircraft. Labels are compared pixel for pixel with
+// the same texts drawn alone at the expected places.
+
+#include "radar/ScopeFixture.h"
+#include "traffic/TrafficTestSupport.h"
+
+#include <optional>
+
+namespace corvandel::test {
+namespace {
+
+constexpr TColor kLabelColor = kGreen;
+constexpr TColor kDotColor = kYellow;
+constexpr TColor kOwnColor = kCyan;
+
+class DrawTest : public ScopeTest {
+ protected:
+  DrawTest() : Transport(Emulator), Link(Transport), ATC(&Link, "no-such-ATC.txt") {
+    Settings.Aircraft.TextColor = kLabelColor;
+    Settings.Aircraft.ObjectColor = kMagenta;  // the dot ignores it
+    ATC.SetClock([] { return kTestEpoch; });
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(Link.Open(0), 0u);
+    Screen.SetAirport(&Airport);
+    ATC.SetAirport(&Airport);
+  }
+
+  // The aircraft in ground slot `index`, placed so that it projects onto the pixel (x, y).
+  void Put(int index, TestAircraft a, int x, int y) {
+    TFSObject place;
+    PlaceAtPixel(place, x, y);
+    a.Latitude = static_cast<float>(place.Latitude);
+    a.Longitude = static_cast<float>(place.Longitude);
+    PutAircraft(Emulator, TTable::Ground, index, a);
+  }
+
+  // The own aircraft at the pixel (x, y).
+  void PutOwn(int x, int y, bool onGround) {
+    TFSObject place;
+    PlaceAtPixel(place, x, y);
+    PutDouble(Emulator, fsoffset::kGpsLatitude, place.Latitude);
+    PutDouble(Emulator, fsoffset::kGpsLongitude, place.Longitude);
+    PutDouble(Emulator, fsoffset::kGpsAltitude, 1000.0);
+    Emulator.Poke(fsoffset::kAirline, "DLH", 4);
+    Emulator.Poke(fsoffset::kFlightNumber, "123", 4);
+    PutLe16(Emulator, fsoffset::kOnGround, onGround ? 1 : 0);
+  }
+
+  // Polls and draws the traffic onto a black traffic image.
+  void PollAndDraw() {
+    ATC.Poll();
+    DrawOnBlack();
+  }
+
+  void DrawOnBlack() {
+    TrafficImage().SetBrushColor(kBlack);
+    TrafficImage().FillRect(0, 0, kWidth, kHeight);
+    ATC.Draw(&Screen);
+  }
+
+  // A canvas like the traffic image with only the given texts on it.
+  struct Text {
+    int X;
+    int Y;
+    std::string Line;
+    bool Bold = false;
+  };
+  std::unique_ptr<TCanvas> Expected(const std::vector<Text>& texts, int sizePt, TColor color) {
+    auto canvas = std::make_unique<TCanvas>(kWidth, kHeight);
+    canvas->SetFontName(TrafficImage().GetFontName());
+    canvas->SetFontSize(sizePt);
+    canvas->SetFontColor(color);
+    canvas->SetBackgroundMode(TBackgroundMode::Transparent);
+    for (const Text& text : texts) {
+      canvas->SetFontBold(text.Bold);
+      canvas->TextOut(text.X, text.Y, text.Line);
+    }
+    return canvas;
+  }
+
+  // Pixels of the colour that differ between the traffic image and the expected canvas in the area.
+  int Differences(TCanvas& expected, TColor color, QRect area) {
+    int differences = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x)
+        differences += (TrafficImage().Pixel(x, y) == color) != (expected.Pixel(x, y) == color) ? 1 : 0;
+    }
+    return differences;
+  }
+
+  bool DotAt(int x, int y) { return CountColor(TrafficImage(), kDotColor, QRect(x - 2, y - 2, 4, 4)) > 0; }
+  int YellowAnywhere() { return CountColor(TrafficImage(), kDotColor); }
+
+  TModuleEmulator Emulator;
+  TLoopbackTransport Transport;
+  TFSUIPC Link;
+  TATC ATC;
+};
+
+TEST_F(DrawTest, DotIsYellowInsideItsFourPixelBox) {
+  Put(0, {.State = 140}, 200, 100);
+  PollAndDraw();
+  const QRect dot = ColorBounds(TrafficImage(), kDotColor);
+  EXPECT_FALSE(dot.isEmpty());
+  EXPECT_TRUE(QRect(198, 98, 4, 4).contains(dot))
+      << Picture(TrafficImage(), QRect(195, 95, 10, 10), kDotColor);
+  EXPECT_EQ(CountColor(TrafficImage(), kMagenta), 0);
+}
+
+// Dot, first line at +8 and altitude line at +20 per state and label mode.
+struct LabelCase {
+  const char* Name;
+  TestAircraft Aircraft;
+  int LabelMode;
+  bool ShowTaxi;
+  bool Dot;
+  std::optional<std::string> FirstLine;
+  std::optional<std::string> AltitudeLine;
+};
+
+class LabelTest : public DrawTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(LabelTest, DotAndLabelLines) {
+  const LabelCase& c = GetParam();
+  constexpr int x = 300;
+  constexpr int y = 150;
+  Put(0, c.Aircraft, x, y);
+  ATC.SetLabelMode(c.LabelMode);
+  ATC.SetShowTaxi(c.ShowTaxi);
+  PollAndDraw();
+
+  EXPECT_EQ(DotAt(x, y), c.Dot);
+  if (!c.Dot) {
+    EXPECT_EQ(YellowAnywhere(), 0);
+  }
+  std::vector<Text> texts;
+  if (c.FirstLine) texts.push_back({x, y + 8, *c.FirstLine});
+  if (c.AltitudeLine) texts.push_back({x, y + 20, *c.AltitudeLine});
+  auto expected = Expected(texts, 7, kLabelColor);
+  EXPECT_EQ(Differences(*expected, kLabelColor, QRect(0, 0, kWidth, kHeight)), 0)
+      << Picture(TrafficImage(), QRect(x - 4, y - 4, 80, 40), kLabelColor)
+      << Picture(*expected, QRect(x - 4, y - 4, 80, 40), kLabelColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StatesAndModes, LabelTest,
+    ::testing::Values(
+        LabelCase{"Atc140", {.Altitude = 12000, .State = 140}, 0, false, true, "DLH123", "12000"},
+        LabelCase{"Route139", {.Altitude = 12000, .State = 139}, 1, false, true, "EDDN-EDDF", "12000"},
+        LabelCase{"Id142", {.Altitude = 12000, .State = 142}, 2, false, true, "5000", "12000"},
+        LabelCase{"Rwy25L",
+                  {.State = 141, .RunwayNumber = 25, .RunwayDesignator = 1},
+                  3,
+                  false,
+                  true,
+                  "RWY 25L",
+                  "5000"},
+        LabelCase{
+            "Rwy7NoDesignator", {.State = 137, .RunwayNumber = 7}, 3, false, true, "RWY 7", std::nullopt},
+        LabelCase{"Rwy36C",
+                  {.State = 144, .RunwayNumber = 36, .RunwayDesignator = 3},
+                  3,
+                  false,
+                  true,
+                  "RWY 36C",
+                  std::nullopt},
+        LabelCase{"Rwy9OddDesignator",
+                  {.State = 138, .RunwayNumber = 9, .RunwayDesignator = 9},
+                  3,
+                  false,
+                  true,
+                  "RWY 9",
+                  std::nullopt},
+        LabelCase{"RwyModeRunway0",
+                  {.State = 143, .Departure = "EDDN", .Destination = "EDDF"},
+                  3,
+                  false,
+                  true,
+                  "EDDN-EDDF",
+                  std::nullopt},
+        LabelCase{"Atc137DotOnly", {.State = 137}, 0, false, true, std::nullopt, std::nullopt},
+        LabelCase{"Atc138DotOnly", {.State = 138}, 0, false, true, std::nullopt, std::nullopt},
+        LabelCase{"Route143DotOnly", {.State = 143}, 1, false, true, std::nullopt, std::nullopt},
+        LabelCase{"Route144DotOnly", {.State = 144}, 1, false, true, std::nullopt, std::nullopt},
+        LabelCase{"Id138NoAltitude", {.State = 138}, 2, false, true, "5000", std::nullopt},
+        LabelCase{"OtherModeOnlyAltitude", {.State = 140}, 5, false, true, std::nullopt, "5000"},
+        LabelCase{"FlightLevel180", {.Altitude = 18000, .State = 140}, 0, false, true, "DLH123", "FL180"},
+        LabelCase{"Below180", {.Altitude = 17999.9f, .State = 140}, 0, false, true, "DLH123", "17999"},
+        LabelCase{"FlightLevelRounded", {.Altitude = 18050, .State = 140}, 0, false, true, "DLH123", "FL181"},
+        LabelCase{"FlightLevel1000", {.Altitude = 100000, .State = 140}, 0, false, true, "DLH123", "FL1000"},
+        LabelCase{"BelowSeaLevel", {.Altitude = -50.7f, .State = 140}, 0, false, true, "DLH123", "-50"},
+        LabelCase{"Taxi136Hidden", {.State = 136}, 0, false, false, std::nullopt, std::nullopt},
+        LabelCase{"Taxi145Hidden", {.State = 145}, 2, false, false, std::nullopt, std::nullopt},
+        LabelCase{"Taxi136Shown", {.State = 136}, 0, true, true, std::nullopt, std::nullopt},
+        LabelCase{"Taxi145ShownWithId", {.State = 145}, 2, true, true, "5000", std::nullopt},
+        LabelCase{"State135Never", {.State = 135}, 2, true, false, std::nullopt, std::nullopt},
+        LabelCase{"State146Never", {.State = 146}, 2, true, false, std::nullopt, std::nullopt}),
+    CaseName());
+
+// Which aircraft the altitude band and DEP/ARR filters let through.
+struct FilterCase {
+  const char* Name;
+  std::int32_t UpperLimit;
+  std::int32_t LowerLimit;
+  bool DepArr;
+  bool Centre;
+  float Altitude;
+  const char* Departure;
+  const char* Destination;
+  bool Drawn;
+};
+
+class FilterTest : public DrawTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterTest, DrawnOrNot) {
+  const FilterCase& c = GetParam();
+  Put(0, {.Altitude = c.Altitude, .State = 140, .Departure = c.Departure, .Destination = c.Destination}, 500,
+      250);
+  ATC.SetUpperLimit(c.UpperLimit);
+  ATC.SetLowerLimit(c.LowerLimit);
+  ATC.SetDepArrFilter(c.DepArr);
+  if (!c.Centre) ATC.SetAirport(nullptr);
+  PollAndDraw();
+  EXPECT_EQ(DotAt(500, 250), c.Drawn);
+  EXPECT_EQ(CountColor(TrafficImage(), kLabelColor) > 0, c.Drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FilterTest,
+    ::testing::Values(
+        FilterCase{"AtUpperLimit", 10000, 0, false, true, 10000, "EDDN", "EDDF", true},
+        FilterCase{"AboveUpperLimit", 10000, 0, false, true, 10001, "EDDN", "EDDF", false},
+        FilterCase{"AtLowerLimit", 0, 18000, false, true, 18000, "EDDN", "EDDF", true},
+        FilterCase{"BelowLowerLimit", 0, 18000, false, true, 17999, "EDDN", "EDDF", false},
+        FilterCase{"InsideBand", 18000, 10000, false, true, 12000, "EDDN", "EDDF", true},
+        FilterCase{"NoLimits", 0, -5, false, true, 99999, "EDDN", "EDDF", true},
+        FilterCase{"BelowSeaLevelUnderUpperLimit", 10000, 0, false, true, -50, "EDDN", "EDDF", true},
+        FilterCase{"BelowSeaLevelUnderLowerLimit", 0, 1000, false, true, -50, "EDDN", "EDDF", false},
+        FilterCase{"DepartsCentre", 0, 0, true, true, 5000, "EDDN", "EDDF", true},
+        FilterCase{"ArrivesCentre", 0, 0, true, true, 5000, "EDDF", "EDDN", true},
+        FilterCase{"NeitherCentre", 0, 0, true, true, 5000, "EDDF", "EDDM", false},
+        FilterCase{"CodeComparedExactly", 0, 0, true, true, 5000, "eddn", "EDDM", false},
+        FilterCase{"DepArrWithoutCentre", 0, 0, true, false, 5000, "EDDN", "EDDF", false},
+        FilterCase{"NoFilterWithoutCentre", 0, 0, false, false, 5000, "EDDN", "EDDF", true}),
+    CaseName());
+
+TEST_F(DrawTest, GoneAndOutOfRangeAircraftDrawNothing) {
+  Put(0, {.Id = -1, .State = 140}, 200, 100);
+  Put(1, {.Id = -2, .State = 140}, 600, 300);
+  ATC.Poll();
+  // The second one leaves the range (52 NM east of the centre).
+  TestAircraft far{
+      .Id = -2, .Longitude = static_cast<float>(11.0 + 52.0 / kNmPerDegreeLongitude), .State = 140};
+  PutAircraft(Emulator, TTable::Ground, 1, far);
+  PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = 0});
+  ATC.SetClock([] { return kTestEpoch + 3.0 / 86400.0; });
+  PollAndDraw();
+  ASSERT_TRUE(ATC.GetAircraftList()[0]->Gone);
+  EXPECT_EQ(ATC.GetAircraftList()[1]->TrackX, -1);
+  EXPECT_EQ(YellowAnywhere(), 0);
+  EXPECT_EQ(CountColor(TrafficImage(), kLabelColor), 0);
+}
+
+TEST_F(DrawTest, TinyRangeKeepsThePreviousPoints) {
+  Put(0, {.State = 140}, 200, 100);
+  PollAndDraw();
+  const TAircraft& record = *ATC.GetAircraftList()[0];
+  ASSERT_EQ(record.TrackX, 200);
+  Screen.SetRange(1e-9);
+  Put(0, {.State = 140}, 600, 300);
+  PollAndDraw();
+  EXPECT_EQ(record.TrackX, 200);
+  EXPECT_EQ(record.TrackY, 100);
+}
+
+TEST_F(DrawTest, LabelFontSizeIsRestoredAndBoldStaysRemoved) {
+  Put(0, {.State = 140}, 200, 100);
+  PutOwn(600, 300, true);
+  TrafficImage().SetFontSize(10);
+  TrafficImage().SetFontBold(true);
+  PollAndDraw();
+  EXPECT_EQ(TrafficImage().GetFontSize(), 10);
+  EXPECT_FALSE(TrafficImage().GetFontBold());
+}
+
+// The own aircraft: "*" bold, the callsign 12 and the altitude 24 pixels lower, in aqua, in the
+// canvas's own font size; on the ground only with the Taxi filter.
+struct OwnCase {
+  const char* Name;
+  bool OnGround;
+  bool ShowTaxi;
+  bool Drawn;
+};
+
+class OwnAircraftTest : public DrawTest, public ::testing::WithParamInterface<OwnCase> {};
+
+TEST_P(OwnAircraftTest, MarkerOnlyWhereItBelongs) {
+  const OwnCase& c = GetParam();
+  PutOwn(600, 300, c.OnGround);
+  Put(0, {.State = 136}, 200, 100);
+  ATC.SetShowTaxi(c.ShowTaxi);
+  PollAndDraw();
+  ASSERT_EQ(ATC.ScreenX, 600);
+  ASSERT_EQ(ATC.ScreenY, 300);
+  const int size = TrafficImage().GetFontSize();
+  auto expected =
+      c.Drawn ? Expected({{600, 300, "*", true}, {600, 312, "DLH 123"}, {600, 324, "3281"}}, size, kOwnColor)
+              : Expected({}, size, kOwnColor);
+  EXPECT_EQ(CountColor(TrafficImage(), kOwnColor) > 0, c.Drawn);
+  EXPECT_EQ(Differences(*expected, kOwnColor, QRect(0, 0, kWidth, kHeight)), 0);
+  // The taxiing traffic follows the same filter.
+  EXPECT_EQ(DotAt(200, 100), c.ShowTaxi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Own, OwnAircraftTest,
+                         ::testing::Values(OwnCase{"Airborne", false, false, true},
+                                           OwnCase{"AirborneWithTaxi", false, true, true},
+                                           OwnCase{"GroundWithoutTaxi", true, false, false},
+                                           OwnCase{"GroundWithTaxi", true, true, true}),
+                         CaseName());
+
+TEST_F(DrawTest, LaterAircraftAreDrawnOverEarlierOnes) {
+  Put(0, {.Id = -1, .State = 137}, 300, 150);
+  // Its first label line runs over the first aircraft's dot.
+  Put(1, {.Id = -2, .ATCId = "TOP", .State = 140}, 297, 140);
+  PollAndDraw();
+  auto expected = Expected({{297, 148, "TOP"}, {297, 160, "5000"}}, 7, kLabelColor);
+  ASSERT_GT(CountColor(*expected, kLabelColor, QRect(298, 148, 4, 4)), 0);
+  EXPECT_EQ(Differences(*expected, kLabelColor, QRect(0, 0, kWidth, kHeight)), 0)
+      << Picture(TrafficImage(), QRect(294, 144, 24, 14), kLabelColor);
+}
+
+TEST_F(DrawTest, WithoutScreenOrCanvasNothingIsDrawnButTheOwnPointIsKept) {
+  PutOwn(600, 300, false);
+  ATC.Poll();
+  ATC.Draw(nullptr);
+  EXPECT_EQ(ATC.ScreenX, -1);
+  TRadarScreen frameless;
+  frameless.SetAirport(&Airport);
+  ATC.Draw(&frameless);  // 200 x 200 without a frame, no canvas
+  EXPECT_GT(ATC.ScreenX, 0);
+}
+
+}  // namespace
+}  // namespace corvandel::test
