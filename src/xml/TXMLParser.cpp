@@ -434,7 +434,7 @@ inline std::uint64_t BitsThrough(unsigned k) {
 // apart only when its layout is checked as a whole; anything else, and the end of the text, is left
 // to ReadAttributes from the start of the segment concerned. Every window starts at a space outside
 // quotes, so the quote state within it is known from its own bytes.
-CORVANDEL_XML_HOT TIndex ReadAttributesByWindow(const unsigned char* d, TIndex base, TIndex last,
+[[gnu::noinline]] TIndex ReadAttributesByWindow(const unsigned char* d, TIndex base, TIndex last,
                                                 TPropertySink& sink, bool& sawLt) {
   const char* text = reinterpret_cast<const char*>(d);
   // Every name and value read here starts inside the window and has 15 readable bytes.
