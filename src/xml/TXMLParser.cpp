@@ -441,7 +441,10 @@ inline std::uint64_t BitsThrough(unsigned k) {
   while (base + kTagWindow - 1 + 15 <= last) {
     const TTagWindow w = LoadTagWindow(d, base);
     const std::uint64_t inside = PrefixXor(w.Quote);  // from an opening quote up to its closing one
-    const std::uint64_t angles = w.Angle & ~inside;
+    // The first "<" or ">" of the window, quoted or not: a quoted one stops the window below. Taken
+    // from the raw bits, the position of the tag's end does not wait for the quote state, so the
+    // reader can go on to the next tag while the checks are still being worked out.
+    const std::uint64_t angles = w.Angle;
     const std::uint64_t spaces = w.Space & ~inside;
     std::uint64_t span;  // the bits read from this window: through the ">" or the last space
     if (angles != 0) {
