@@ -405,9 +405,8 @@ CORVANDEL_XML_HOT TTagWindow LoadTagWindow(const unsigned char* d, TIndex base) 
     w.Quote |= std::uint64_t{Match(x, '"')} << shift;
     w.Eq |= std::uint64_t{Match(x, '=')} << shift;
     w.Space |= std::uint64_t{Match(x, ' ')} << shift;
-    w.Angle |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                   _mm_cmpeq_epi8(x, _mm_set1_epi8('<')), _mm_cmpeq_epi8(x, _mm_set1_epi8('>')))))}
-               << shift;
+    // "<" and ">" differ only in bit 1, and no other byte becomes ">" when that bit is set.
+    w.Angle |= std::uint64_t{Match(_mm_or_si128(x, _mm_set1_epi8(2)), '>')} << shift;
   }
   return w;
 }
@@ -472,6 +471,8 @@ inline std::uint64_t BitsThrough(unsigned k) {
     std::uint64_t quotes = opens | closes;
     TIndex segment = base + 1;
     TXMLProperty* end = sink.End;
+    // A window holds at most kTagWindow / 4 segments (NAME="" and a space at the least).
+    const bool room = sink.Limit - end >= static_cast<std::ptrdiff_t>(kTagWindow / 4);
     while (quotes != 0) {
       const TIndex open = base + std::countr_zero(quotes);
       quotes &= quotes - 1;
@@ -479,7 +480,7 @@ inline std::uint64_t BitsThrough(unsigned k) {
       quotes &= quotes - 1;
       const auto nameLength = static_cast<std::size_t>(open - 1 - segment);
       const auto valueLength = static_cast<std::size_t>(close - open - 1);
-      if (end == sink.Limit || nameLength > 15 || valueLength > 15) {
+      if (!room || (nameLength | valueLength) > 15) {
         sink.End = end;
         sink.Add(segment, open - 1, open + 1, close, false, d);
         end = sink.End;
