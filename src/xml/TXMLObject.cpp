@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <streambuf>
+#include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include "xml/TXMLArena.h"
@@ -15,6 +18,19 @@ namespace {
 using TChildList = TXMLList<std::unique_ptr<TXMLObject>>;
 
 const std::string kEmptyText;
+
+// The bytes a stream buffer holds ready for reading, from its read position on.
+class TBufferView : public std::streambuf {
+ public:
+  static std::string_view Held(std::streambuf& buffer) {
+    char* (std::streambuf::*const next)() const = &TBufferView::gptr;
+    char* (std::streambuf::*const end)() const = &TBufferView::egptr;
+    const char* from = (buffer.*next)();
+    const char* to = (buffer.*end)();
+    if (from == nullptr || to <= from) return {};
+    return {from, static_cast<std::size_t>(to - from)};
+  }
+};
 
 bool HasPropOfType(const TXMLList<TXMLProperty>& props, TXMLPropertyType type) {
   return std::any_of(props.begin(), props.end(),
@@ -183,6 +199,23 @@ void TXMLObject::Clear() {
 }
 
 void TXMLObject::LoadFromStream(std::istream& stream, std::int64_t count) {
+  // A stream over bytes in memory usually holds them all in its buffer already: parse them there
+  // and then step over them, instead of copying them first. Only when nothing but the reader runs
+  // during the parse (no handler, plain elements), so that nobody can use the stream meanwhile.
+  if (count > 0 && stream.good() && !OnSpecialTag && typeid(*this) == typeid(TXMLObject)) {
+    if (std::streambuf* buffer = stream.rdbuf()) {
+      const std::string_view held = TBufferView::Held(*buffer);
+      if (static_cast<std::uint64_t>(count) <= held.size()) {
+        XMLParse(held.substr(0, static_cast<std::size_t>(count)), 1, count);
+        // Step over all but the last byte in one go and take that one alone: stepping over all of
+        // them at once would look past the end and mark the stream as ended, which reading them
+        // does not.
+        stream.ignore(static_cast<std::streamsize>(count - 1));
+        buffer->sbumpc();
+        return;
+      }
+    }
+  }
   // Read in steps so that a count larger than what the stream holds costs no more than the data.
   constexpr std::int64_t kFirstBlock = std::int64_t{256} << 20;
   std::unique_ptr<char[]> buffer;
@@ -216,7 +249,7 @@ const std::string& TXMLObject::PropByName(std::string_view name) const {
   }
   if (result->empty()) {
     for (const auto& child : Childs) {
-      if (XMLSameText(child->Name, name)) result = &child->Value;
+      if (XMLSameText(child->Name, name)) result = &child->GetValue();
     }
   }
   return *result;
@@ -241,7 +274,7 @@ void TXMLObject::SingleChildsToProps() {
         if (kept != i) childs[kept] = std::move(childs[i]);
         ++kept;
       } else {
-        element->Props.push_back(TXMLProperty{std::move(child.Name), std::move(child.Value), prAttr});
+        element->Props.push_back(TXMLProperty{std::move(child.Name), child.Value.Take(), prAttr});
         childs[i].reset();
       }
     }
@@ -278,7 +311,8 @@ TXMLObject* TXMLObject::FindChild(std::string_view name, std::string_view value,
                                   std::vector<TXMLObject*>* list) {
   TXMLObject* found = nullptr;
   for (const auto& child : Childs) {
-    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->Value, value))) continue;
+    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->GetValue(), value)))
+      continue;
     if (!found) found = child.get();
     if (!list) break;
     list->push_back(child.get());
@@ -290,7 +324,8 @@ const TXMLObject* TXMLObject::FindChild(std::string_view name, std::string_view 
                                         std::vector<const TXMLObject*>* list) const {
   const TXMLObject* found = nullptr;
   for (const auto& child : Childs) {
-    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->Value, value))) continue;
+    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->GetValue(), value)))
+      continue;
     if (!found) found = child.get();
     if (!list) break;
     list->push_back(child.get());
@@ -331,7 +366,7 @@ std::string TXMLObject::AsString(int level, TXMLOutputType type) const {
         }
         out.push_back('>');
       }
-      out += e.Value;
+      out += e.GetValue();
       if (complex) {
         out += lineBreak;
         return true;

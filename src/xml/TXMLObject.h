@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -8,10 +9,12 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "xml/TXMLList.h"
 #include "xml/TXMLProperty.h"
+#include "xml/TXMLValue.h"
 #include "xml/XMLText.h"
 
 namespace corvandel {
@@ -26,7 +29,8 @@ enum TXMLOutputType : std::uint8_t { otFile = 0, otMemo = 1, otList = 2 };
 // Receives tags whose name begins with "!" or "?". Sender is the element in whose content the tag
 // stands; ATag is a temporary element with the tag's name and attributes, valid only during the call.
 // Any callable bound to its receiver can be assigned; copies (the parser gives every element made
-// inside an element a copy of that element's handler) share one callback.
+// inside an element a copy of that element's handler) share one callback. One pointer wide, so that
+// the many elements of a large document carry it cheaply.
 class TSpecialTagEvent {
  public:
   using TFunction = std::function<void(TXMLObject& Sender, TXMLObject& ATag)>;
@@ -35,16 +39,33 @@ class TSpecialTagEvent {
   TSpecialTagEvent(std::nullptr_t) {}
   template <class F>
   requires(std::is_invocable_v<F&, TXMLObject&, TXMLObject&> &&
-           !std::is_same_v<std::remove_cvref_t<F>, TSpecialTagEvent>) TSpecialTagEvent(F&& function)
-      : Function(std::make_shared<const TFunction>(std::forward<F>(function))) {}
+           !std::is_same_v<std::remove_cvref_t<F>, TSpecialTagEvent>) TSpecialTagEvent(F&& function) {
+    TFunction f(std::forward<F>(function));
+    if (f) Shared = new THolder{1, std::move(f)};
+  }
+  TSpecialTagEvent(const TSpecialTagEvent& other) noexcept : Shared(other.Shared) {
+    if (Shared) Shared->References.fetch_add(1, std::memory_order_relaxed);
+  }
+  TSpecialTagEvent(TSpecialTagEvent&& other) noexcept : Shared(std::exchange(other.Shared, nullptr)) {}
+  TSpecialTagEvent& operator=(TSpecialTagEvent other) noexcept {
+    std::swap(Shared, other.Shared);
+    return *this;
+  }
+  ~TSpecialTagEvent() {
+    if (Shared && Shared->References.fetch_sub(1, std::memory_order_acq_rel) == 1) delete Shared;
+  }
 
-  explicit operator bool() const { return Function && *Function; }
+  explicit operator bool() const { return Shared != nullptr; }
   void operator()(TXMLObject& sender, TXMLObject& tag) const {
-    if (*this) (*Function)(sender, tag);
+    if (Shared) Shared->Function(sender, tag);
   }
 
  private:
-  std::shared_ptr<const TFunction> Function;
+  struct THolder {
+    std::atomic<std::size_t> References;
+    const TFunction Function;
+  };
+  THolder* Shared = nullptr;  // never holds an empty function
 };
 
 // One element of a document tree; the object a document is loaded on serves as the document node,
@@ -128,7 +149,7 @@ class TXMLObject {
   // Writes this element and its subtree at an indentation level in one of the three layouts.
   std::string AsString(int level, TXMLOutputType type) const;
   void SetValue(std::string_view value) { Value.assign(value); }
-  const std::string& GetValue() const { return Value; }
+  const std::string& GetValue() const { return Value.Get(); }
 
   std::string Name;
   // The element in whose content the parser found this one; never set by ChildAdd or CreateNewTag.
@@ -141,12 +162,15 @@ class TXMLObject {
 
  private:
   friend class TXMLParser;
-  struct TTakeName {};
-  TXMLObject(std::string&& name, TTakeName) : Name(std::move(name)) {}
+  struct TPlaced {};
+  // An element the reader places in an arena; its name is made in place by makeName.
+  template <class F>
+  TXMLObject(TPlaced, F&& makeName, TXMLObject* parent, TXMLArena* arena)
+      : Name(makeName()), Parent(parent), Arena(arena) {}
 
   TXMLList<std::unique_ptr<TXMLObject>> Childs;
   TXMLList<TXMLProperty> Props;
-  std::string Value;
+  TXMLValue Value;
   TXMLArena* Arena = nullptr;  // where the element lives, when the reader placed it
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -63,33 +62,42 @@ std::uint32_t NameHash(const unsigned char* d, TIndex begin, std::uint32_t len) 
   return h;
 }
 
-// Text copied from the document. Short texts are copied with a fixed 15-byte move when that many
-// bytes are readable, which the compiler turns into two register moves instead of a library call.
+// A text of n <= 15 bytes from s, where 15 bytes are readable: copied with a fixed 15-byte move,
+// which the compiler turns into two register moves instead of a library call.
+CORVANDEL_XML_HOT std::string ShortText(const char* s, std::size_t n) {
+#if defined(__GNUC__)
+  if (s == nullptr || n > 15) __builtin_unreachable();  // spares the library's checks
+#endif
+  std::string text(s, 15);
+  text.resize(n);
+  return text;
+}
+
+// Text copied from the document, short texts with ShortText when 15 bytes are readable.
 class TTextCopier {
  public:
   TTextCopier(const unsigned char* d, TIndex size) : Begin(reinterpret_cast<const char*>(d)), Size(size) {}
   CORVANDEL_XML_HOT std::string operator()(TIndex at, TIndex end) const {
     const auto n = static_cast<std::size_t>(end - at);
-    return n <= 15 && Size - at >= 15 ? Short(Begin + at, n) : std::string(Begin + at, n);
+    return n <= 15 && Size - at >= 15 ? ShortText(Begin + at, n) : std::string(Begin + at, n);
   }
 
  private:
-  CORVANDEL_XML_HOT static std::string Short(const char* s, std::size_t n) {
-    std::string text(s, 15);
-    text.resize(n);
-    return text;
-  }
   const char* Begin;
   TIndex Size;
 };
 
-void AssignStripped(std::string& target, const unsigned char* d, TIndex begin, TIndex end) {
+// Makes bytes [begin, end) without leading and trailing cSkipChars the element's value, unless
+// nothing is left of them.
+void AssignStripped(TXMLObject& element, TXMLArena* arena, const unsigned char* d, TIndex begin, TIndex end) {
   while (begin < end && (Cls(d[begin]) & kXMLClsSkip))
     ++begin;
   while (end > begin && (Cls(d[end - 1]) & kXMLClsSkip))
     --end;
-  if (begin < end)
-    target.assign(reinterpret_cast<const char*>(d) + begin, static_cast<std::size_t>(end - begin));
+  if (begin < end) {
+    TXMLParser::ValueOf(element, arena)
+        .assign(reinterpret_cast<const char*>(d) + begin, static_cast<std::size_t>(end - begin));
+  }
 }
 
 // Appends value bytes [begin, end) with every doubled double quote taken as one.
@@ -115,6 +123,40 @@ inline __m128i Load(const unsigned char* d, TIndex at) {
 }
 #endif
 
+// Index of the first byte in [from, last] whose class satisfies stop, or last + 1. The stretches
+// between the bytes the reader looks for are short and follow the document's regular layout, so
+// a plain loop whose branches the processor learns beats computing the position from a block of
+// bytes: the next step does not have to wait for that computation.
+template <class Stop>
+CORVANDEL_XML_HOT TIndex FindFirst(const unsigned char* d, TIndex from, TIndex last, Stop stop) {
+  for (; from + 3 <= last; from += 4) {
+    if (stop(Cls(d[from]))) return from;
+    if (stop(Cls(d[from + 1]))) return from + 1;
+    if (stop(Cls(d[from + 2]))) return from + 2;
+    if (stop(Cls(d[from + 3]))) return from + 3;
+  }
+  while (from <= last && !stop(Cls(d[from])))
+    ++from;
+  return from;
+}
+
+// The end of a tag name starting at from: the index of the first byte that is not one of
+// cTagChars, or last when all before last are (the byte at last never belongs to a name).
+CORVANDEL_XML_HOT TIndex ScanName(const unsigned char* d, TIndex from, TIndex last) {
+  return FindFirst(d, from, last - 1, [](std::uint8_t k) { return !(k & kXMLClsTag); });
+}
+
+// Whether the n bytes at a and at b are the same; both stretches lie before last.
+inline bool SameBytes(const unsigned char* d, TIndex a, TIndex b, std::uint32_t n, TIndex last) {
+#ifdef CORVANDEL_XML_SSE2
+  if (n <= 16 && a + 15 <= last && b + 15 <= last) {
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(d, a), Load(d, b))));
+    return ((~same) & ((1u << n) - 1)) == 0;
+  }
+#endif
+  return std::memcmp(d + a, d + b, n) == 0;
+}
+
 // Index of the first double quote or "<" in [from, last], or last + 1.
 inline TIndex FindQuoteOrLt(const unsigned char* d, TIndex from, TIndex last) {
 #ifdef CORVANDEL_XML_SSE2
@@ -132,6 +174,9 @@ inline TIndex FindQuoteOrLt(const unsigned char* d, TIndex from, TIndex last) {
 // A text run: the index of the next "<" from from on (or last + 1); flips parity for every double
 // quote before it and sets text when a byte outside cSkipChars comes before it.
 inline TIndex ScanText(const unsigned char* d, TIndex from, TIndex last, bool& parity, bool& text) {
+  // Mostly a line break and indentation.
+  from = FindFirst(d, from, last, [](std::uint8_t k) { return !(k & kXMLClsSkip); });
+  if (from > last || d[from] == '<') return from;
 #ifdef CORVANDEL_XML_SSE2
   for (; from + 15 <= last; from += 16) {
     const __m128i x = Load(d, from);
@@ -187,58 +232,64 @@ TIndex FindTagEnd(const unsigned char* d, TIndex from, TIndex last, bool& sawLt)
 // element they belong to the sink, which destroys them if it goes first.
 class TPropertySink {
  public:
-  TPropertySink(TXMLArena& arena, const TTextCopier& copy) : Arena(arena), Copy(copy) {
-    Base = Arena.Reserve<TXMLProperty>(4, Room);
+  TPropertySink(TXMLArena& arena, TTextCopier copy) : Arena(arena), Copy(copy) {
+    std::size_t room = 0;
+    Begin = End = Arena.Reserve<TXMLProperty>(4, room);
+    Limit = Begin + room;
   }
   TPropertySink(const TPropertySink&) = delete;
   TPropertySink& operator=(const TPropertySink&) = delete;
   ~TPropertySink() {
-    for (std::size_t k = 0; k < Count; ++k)
-      Base[k].~TXMLProperty();
+    for (TXMLProperty* p = Begin; p != End; ++p)
+      p->~TXMLProperty();
   }
 
   // A property from name bytes [nameBegin, nameEnd) and value bytes [valueBegin, valueEnd), the
   // value's doubled double quotes taken as one when doubled is set.
   CORVANDEL_XML_HOT void Add(TIndex nameBegin, TIndex nameEnd, TIndex valueBegin, TIndex valueEnd,
                              bool doubled, const unsigned char* d) {
-    if (Count == Room) Move();
-    TXMLProperty* slot = Base + Count;
+    if (End == Limit) Move();
     if (!doubled) {
-      ::new (static_cast<void*>(slot))
+      ::new (static_cast<void*>(End))
           TXMLProperty{Copy(nameBegin, nameEnd), Copy(valueBegin, valueEnd), prProp};
     } else {
       std::string value;
       AppendUnquoted(value, d, valueBegin, valueEnd);
-      ::new (static_cast<void*>(slot)) TXMLProperty{Copy(nameBegin, nameEnd), std::move(value), prProp};
+      ::new (static_cast<void*>(End)) TXMLProperty{Copy(nameBegin, nameEnd), std::move(value), prProp};
     }
-    ++Count;
+    ++End;
   }
   void Finish(TXMLList<TXMLProperty>& props) {
-    if (Count == 0) return;
-    Arena.Commit(Base + Count);
-    props.lend(Base, Count, Count);
-    Count = 0;
+    const auto n = static_cast<std::size_t>(End - Begin);
+    if (n == 0) return;
+    Arena.Commit(End);
+    props.lend(Begin, n, n);
+    End = Begin;
   }
-
- private:
   // More properties than the room holds: continue in fresh room.
   void Move() {
-    Arena.Commit(Base + Count);
+    const auto n = static_cast<std::size_t>(End - Begin);
+    Arena.Commit(End);
     std::size_t room = 0;
-    TXMLProperty* fresh = Arena.Reserve<TXMLProperty>(Count * 2, room);
-    for (std::size_t k = 0; k < Count; ++k) {
-      ::new (static_cast<void*>(fresh + k)) TXMLProperty(std::move(Base[k]));
-      Base[k].~TXMLProperty();
+    TXMLProperty* fresh = Arena.Reserve<TXMLProperty>(n * 2, room);
+    for (std::size_t k = 0; k < n; ++k) {
+      ::new (static_cast<void*>(fresh + k)) TXMLProperty(std::move(Begin[k]));
+      Begin[k].~TXMLProperty();
     }
-    Base = fresh;
-    Room = room;
+    Begin = fresh;
+    End = fresh + n;
+    Limit = fresh + room;
   }
 
+  // The properties constructed so far are Begin to End, in room up to Limit. Code that constructs
+  // properties itself keeps End in a local while it cannot throw, and stores it back.
+  TXMLProperty* Begin;
+  TXMLProperty* End;
+  TXMLProperty* Limit;
+
+ private:
   TXMLArena& Arena;
-  const TTextCopier& Copy;
-  TXMLProperty* Base;
-  std::size_t Room = 0;
-  std::size_t Count = 0;
+  const TTextCopier Copy;
 };
 
 // Reads the attribute text of a start tag from index from into the sink and returns the index of
@@ -247,85 +298,216 @@ class TPropertySink {
 // quotes, and as the search for ">" starts outside quotes at the first segment's first byte, a
 // segment's own quote state always agrees with the tag's. A "/" before ">" joins the last segment
 // here but cannot change what it yields: it is never "=", never a quote, and lies after any value.
-TIndex ScanAttributes(const unsigned char* d, TIndex from, TIndex last, TPropertySink& sink, bool& sawLt) {
+// A tag that has no ">" loses its properties anyway, so each is added as soon as its "=" and value
+// are known.
+TIndex ReadAttributes(const unsigned char* d, TIndex from, TIndex last, TPropertySink& sink, bool& sawLt) {
   constexpr std::uint8_t kStop = kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace | kXMLClsEq;
+  constexpr std::uint8_t kSegmentEnd = kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace;
   TIndex p = from;
-  TIndex segment = from;
-  TIndex eq = -1;
   for (;;) {
-    while (p <= last && !(Cls(d[p]) & kStop))
-      ++p;
-    if (p > last) return -1;
-    switch (d[p]) {
-      case '>':
-        if (eq >= 0) sink.Add(segment, eq, 0, 0, false, d);
-        return p;
-      case ' ':
-        if (eq >= 0) sink.Add(segment, eq, 0, 0, false, d);
-        segment = ++p;
-        eq = -1;
-        break;
-      case '<':
-        sawLt = true;
-        ++p;
-        break;
-      case '=':
-        if (eq < 0) {
-          eq = p;
-          if (p < last && d[p + 1] == '"') {
-            // The value runs to the next quote that is not doubled.
-            bool doubled = false;
-            TIndex close = SkipQuoted(d, p + 2, last, sawLt);
-            while (close >= 0 && close < last && d[close + 1] == '"') {
-              doubled = true;
-              close = SkipQuoted(d, close + 2, last, sawLt);
-            }
-            if (close < 0) return -1;
-            sink.Add(segment, eq, p + 2, close, doubled, d);
-            // The rest of the segment adds nothing; find its end (mostly right there).
-            p = close + 1;
-            if (p < last && d[p] == '/' && d[p + 1] == '>') return p + 1;
-            for (;; ++p) {
-              while (p <= last && !(Cls(d[p]) & (kXMLClsQuote | kXMLClsLt | kXMLClsGt | kXMLClsSpace)))
-                ++p;
-              if (p > last) return -1;
-              if (d[p] == '"') {
-                p = SkipQuoted(d, p + 1, last, sawLt);
-                if (p < 0) return -1;
-              } else if (d[p] == '<') {
-                sawLt = true;
-              } else {
-                break;
-              }
-            }
-            eq = -1;
-            if (d[p] == '>') return p;
-            segment = ++p;
-            break;
-          }
+    // p starts a segment: its first "=" outside quotes and the value after it make a property.
+    const TIndex segment = p;
+    {
+      // Mostly NAME="VALUE" with a value free of "<" and doubled quotes.
+      p = FindFirst(d, p, last, [](std::uint8_t k) { return (k & kStop) != 0; });
+      if (p < last && d[p] == '=' && d[p + 1] == '"') {
+        const TIndex close =
+            FindFirst(d, p + 2, last, [](std::uint8_t k) { return (k & (kXMLClsQuote | kXMLClsLt)) != 0; });
+        if (close < last && d[close] == '"' && d[close + 1] != '"') {
+          sink.Add(segment, p, p + 2, close, false, d);
+          p = close + 1;
+          goto tail;
         }
-        ++p;
-        break;
-      default: {  // a double quote outside a value
-        p = SkipQuoted(d, p + 1, last, sawLt);
-        if (p < 0) return -1;
-        ++p;
-        break;
       }
     }
+    {
+      TIndex eq = -1;
+      for (;;) {
+        while (p <= last && !(Cls(d[p]) & kStop))
+          ++p;
+        if (p > last) return -1;
+        const unsigned char c = d[p];
+        if (c == '=') {
+          eq = p;
+          break;
+        }
+        if (c == '>') return p;  // a segment without "=" adds nothing
+        if (c == ' ') break;
+        if (c == '<') {
+          sawLt = true;
+        } else {
+          p = SkipQuoted(d, p + 1, last, sawLt);
+          if (p < 0) return -1;
+        }
+        ++p;
+      }
+      if (eq < 0) {
+        ++p;
+        continue;
+      }
+      if (eq < last && d[eq + 1] == '"') {
+        // The value runs to the next quote that is not doubled.
+        TIndex close = SkipQuoted(d, eq + 2, last, sawLt);
+        bool doubled = false;
+        while (close >= 0 && close < last && d[close + 1] == '"') {
+          doubled = true;
+          close = SkipQuoted(d, close + 2, last, sawLt);
+        }
+        if (close < 0) return -1;
+        sink.Add(segment, eq, eq + 2, close, doubled, d);
+        p = close + 1;
+      } else {
+        sink.Add(segment, eq, 0, 0, false, d);
+        p = eq + 1;
+      }
+    }
+  tail:
+    // The rest of the segment adds nothing; find its end (mostly right there).
+    if (p <= last) {
+      if (d[p] == ' ') {
+        ++p;
+        continue;
+      }
+      if (d[p] == '>') return p;
+      if (d[p] == '/' && p < last && d[p + 1] == '>') return p + 1;
+    }
+    for (;;) {
+      while (p <= last && !(Cls(d[p]) & kSegmentEnd))
+        ++p;
+      if (p > last) return -1;
+      if (d[p] == '"') {
+        p = SkipQuoted(d, p + 1, last, sawLt);
+        if (p < 0) return -1;
+      } else if (d[p] == '<') {
+        sawLt = true;
+      } else {
+        break;
+      }
+      ++p;
+    }
+    if (d[p] == '>') return p;
+    ++p;
   }
 }
 
-// The tree the forward scan builds: elements placed in one arena, each element's children gathered
+#ifdef CORVANDEL_XML_SSE2
+// The bytes of interest among the 48 bytes from some index, one bit per byte.
+struct TTagWindow {
+  std::uint64_t Quote, Eq, Space, Angle;  // Angle: "<" or ">"
+};
+constexpr unsigned kTagWindow = 48;
+
+CORVANDEL_XML_HOT TTagWindow LoadTagWindow(const unsigned char* d, TIndex base) {
+  TTagWindow w{0, 0, 0, 0};
+  for (unsigned k = 0; k < kTagWindow / 16; ++k) {
+    const __m128i x = Load(d, base + 16 * k);
+    const unsigned shift = 16 * k;
+    w.Quote |= std::uint64_t{Match(x, '"')} << shift;
+    w.Eq |= std::uint64_t{Match(x, '=')} << shift;
+    w.Space |= std::uint64_t{Match(x, ' ')} << shift;
+    // "<" and ">" differ only in bit 1, and no other byte becomes ">" when that bit is set.
+    w.Angle |= std::uint64_t{Match(_mm_or_si128(x, _mm_set1_epi8(2)), '>')} << shift;
+  }
+  return w;
+}
+
+// Bit k set when an odd number of bits 0 to k are set.
+inline std::uint64_t PrefixXor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// Bits 0 to k.
+inline std::uint64_t BitsThrough(unsigned k) {
+  return ~std::uint64_t{0} >> (63 - k);
+}
+
+// ReadAttributes for attribute text of the usual layout, read 48 bytes at a time: segments of the
+// form NAME="VALUE" separated by single spaces, the last followed by ">" or "/>", no "<" anywhere
+// and no doubled quotes. base is the index of the space that ends the tag name. A window is taken
+// apart only when its layout is checked as a whole; anything else, and the end of the text, is left
+// to ReadAttributes from the start of the segment concerned. Every window starts at a space outside
+// quotes, so the quote state within it is known from its own bytes.
+[[gnu::noinline]] TIndex ReadAttributesByWindow(const unsigned char* d, TIndex base, TIndex last,
+                                                TPropertySink& sink, bool& sawLt) {
+  const char* text = reinterpret_cast<const char*>(d);
+  // Every name and value read here starts inside the window and has 15 readable bytes.
+  while (base + kTagWindow - 1 + 15 <= last) {
+    const TTagWindow w = LoadTagWindow(d, base);
+    const std::uint64_t inside = PrefixXor(w.Quote);  // from an opening quote up to its closing one
+    // The first "<" or ">" of the window, quoted or not: a quoted one stops the window below. Taken
+    // from the raw bits, the position of the tag's end does not wait for the quote state, so the
+    // reader can go on to the next tag while the checks are still being worked out.
+    const std::uint64_t angles = w.Angle;
+    const std::uint64_t spaces = w.Space & ~inside;
+    std::uint64_t span;  // the bits read from this window: through the ">" or the last space
+    if (angles != 0) {
+      span = BitsThrough(static_cast<unsigned>(std::countr_zero(angles)));
+    } else {
+      if ((spaces & ~std::uint64_t{1}) == 0) break;  // one segment longer than the window
+      span = BitsThrough(static_cast<unsigned>(63 - std::countl_zero(spaces)));
+    }
+    const std::uint64_t opens = w.Quote & inside & span;
+    const std::uint64_t closes = w.Quote & ~inside & span;
+    if ((w.Angle & inside & span) != 0 || (w.Eq & ~inside & span) != opens >> 1) break;
+    // Spaces exactly at the start and after each closing quote, except the one that ">" or "/>"
+    // follows.
+    std::uint64_t expectedSpaces = (std::uint64_t{1} | (closes << 1)) & span;
+    TIndex gt = -1;
+    if (angles != 0) {
+      const unsigned end = static_cast<unsigned>(std::countr_zero(angles));
+      const unsigned tail = closes != 0 ? 64 - static_cast<unsigned>(std::countl_zero(closes)) : 1;
+      gt = base + end;
+      if (d[gt] != '>' || !(end == tail || (end == tail + 1 && d[base + tail] == '/'))) break;
+      expectedSpaces &= ~(std::uint64_t{1} << tail);
+    }
+    if ((spaces & span) != expectedSpaces) break;
+    // The window holds whole segments of the usual layout: read them.
+    std::uint64_t quotes = opens | closes;
+    TIndex segment = base + 1;
+    TXMLProperty* end = sink.End;
+    // A window holds at most kTagWindow / 4 segments (NAME="" and a space at the least).
+    const bool room = sink.Limit - end >= static_cast<std::ptrdiff_t>(kTagWindow / 4);
+    while (quotes != 0) {
+      const TIndex open = base + std::countr_zero(quotes);
+      quotes &= quotes - 1;
+      const TIndex close = base + std::countr_zero(quotes);
+      quotes &= quotes - 1;
+      const auto nameLength = static_cast<std::size_t>(open - 1 - segment);
+      const auto valueLength = static_cast<std::size_t>(close - open - 1);
+      if (!room || (nameLength | valueLength) > 15) {
+        sink.End = end;
+        sink.Add(segment, open - 1, open + 1, close, false, d);
+        end = sink.End;
+      } else {
+        ::new (static_cast<void*>(end)) TXMLProperty{ShortText(text + segment, nameLength),
+                                                     ShortText(text + open + 1, valueLength), prProp};
+        ++end;
+      }
+      segment = close + 2;
+    }
+    sink.End = end;
+    if (gt >= 0) return gt;
+    base += 63 - std::countl_zero(span);
+  }
+  return ReadAttributes(d, base + 1, last, sink, sawLt);
+}
+#endif
+
+// The elements the forward scan builds, placed in one arena. Each element's children are gathered
 // on a stack until its end tag tells how many there are, so that every list gets its exact size.
 // Whatever has not been handed to the document node when the builder goes is destroyed.
 class TTreeBuilder {
  public:
-  TTreeBuilder(TXMLObject& root, const unsigned char* d, TIndex size)
+  TTreeBuilder(TXMLObject& root, TIndex size)
       : Root(root),
         Arena(new TXMLArena(
-            std::clamp<std::size_t>(static_cast<std::size_t>(size), 1024, TXMLArena::kMaxBlockSize))),
-        Copy(d, size) {
+            std::clamp<std::size_t>(static_cast<std::size_t>(size), 1024, TXMLArena::kMaxBlockSize))) {
     Pending.reserve(64);
   }
   TTreeBuilder(const TTreeBuilder&) = delete;
@@ -338,16 +520,16 @@ class TTreeBuilder {
     Arena->Release();
   }
 
-  // A new element named by bytes [nameBegin, nameEnd), the last on the stack.
-  TXMLObject* Add(TXMLObject* parent, TIndex nameBegin, TIndex nameEnd) {
-    Pending.push_back(nullptr);
-    TXMLObject* element = TXMLParser::NewInArena(*Arena, Copy(nameBegin, nameEnd));
+  // A new element, the last on the stack, its name made by makeName.
+  template <class F>
+  CORVANDEL_XML_HOT TXMLObject* Add(TXMLObject* parent, F&& makeName) {
+    Pending.push_back(nullptr);  // room first, so that a placed element is never lost
+    TXMLObject* element =
+        TXMLParser::Place(Arena->Allocate<TXMLObject>(1), *Arena, parent, std::forward<F>(makeName));
     Pending.back() = element;
     ++Placed;
-    element->Parent = parent;
     return element;
   }
-  TPropertySink Properties() { return TPropertySink(*Arena, Copy); }
   // Destroys the last element added.
   void DropLast() {
     Arena->AddReferences(1);  // the one its deletion gives back
@@ -360,10 +542,10 @@ class TTreeBuilder {
   void Close(TXMLObject& element, std::size_t mark) {
     const std::size_t n = Pending.size() - mark;
     if (n == 0) return;
-    TXMLList<std::unique_ptr<TXMLObject>>& childs = TXMLParser::ChildsOf(element);
-    childs.lend(Arena->Allocate<std::unique_ptr<TXMLObject>>(n), n);
-    for (std::size_t k = mark; k < Pending.size(); ++k)
-      childs.emplace_back(Pending[k]);
+    auto* childs = Arena->Allocate<std::unique_ptr<TXMLObject>>(n);
+    for (std::size_t k = 0; k < n; ++k)
+      ::new (static_cast<void*>(childs + k)) std::unique_ptr<TXMLObject>(Pending[mark + k]);
+    TXMLParser::ChildsOf(element).lend(childs, n, n);
     Pending.resize(mark);
   }
   // Appends the finished top-level elements to the document node.
@@ -375,33 +557,40 @@ class TTreeBuilder {
     Pending.clear();
   }
 
- private:
   TXMLObject& Root;
-  TXMLArena* Arena;
-  TTextCopier Copy;
+  TXMLArena* const Arena;
+
+ private:
   std::size_t Placed = 0;
   std::vector<TXMLObject*> Pending;  // owned until handed to a parent
 };
 
-// The forward scan. With Build set it builds the tree itself and answers whether the tree is the
-// exact result (false: something it cannot vouch for; nothing is kept then).
-// Without Build it only collects end-tag certificates for the exact procedure.
-template <bool Build>
-bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
-            std::vector<TEndCertificate>* certificates) {
-  std::vector<TOpenElement> open;
+// An element whose start tag the forward scan has met and whose end tag it has not.
+struct TOpenTag {
+  TXMLObject* Element;
+  TIndex NameBegin;
+  std::uint32_t NameLen;
+  std::uint32_t NameHash;
+  TXMLPos ErrorPos;  // what the element's ErrorPos ends up as when its content parses cleanly
+  std::size_t Mark;  // where its children start on the builder's stack
+  bool Parity;       // odd number of double quotes in text runs before the content start
+};
+
+// The forward scan that builds the tree itself. It answers whether the tree is the exact result;
+// when it cannot vouch for it (see TXMLParser), nothing is kept and the answer is false.
+bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last) {
+  TTreeBuilder builder(root, last + 1);
+  const TTextCopier copy(d, last + 1);
+  std::vector<TOpenTag> open;
   open.reserve(32);
-  std::optional<TTreeBuilder> builder;
-  if constexpr (Build) builder.emplace(root, d, last + 1);
-  [[maybe_unused]] TXMLObject* current = &root;
-  [[maybe_unused]] std::string* currentValue = &TXMLParser::ValueOf(root);
-  [[maybe_unused]] TXMLPos rootErrorPos = first + 1;
+  TXMLObject* current = &root;
+  TXMLPos rootErrorPos = first + 1;
   bool parity = false;
   // An error met at the top level: there the scan stands exactly where the procedure stands, with
   // the same bounds, so the error is the procedure's own.
   const auto topLevelError = [&](std::int32_t code, TXMLPos pos) {
-    if (!Build || !open.empty()) return false;
-    builder->Commit();
+    if (!open.empty()) return false;
+    builder.Commit();
     root.ErrorCode = code;
     root.ErrorPos = pos;
     return true;
@@ -409,119 +598,157 @@ bool Stream(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
 
   TIndex i = first;
   while (i <= last) {
-    // Text up to the next "<".
-    bool text = false;
-    const TIndex lt = ScanText(d, i, last, parity, text);
-    if constexpr (Build) {
-      if (text) AssignStripped(*currentValue, d, i, lt);
+    // Text up to the next "<": mostly a line break and indentation.
+    TIndex lt = FindFirst(d, i, last, [](std::uint8_t k) { return !(k & kXMLClsSkip); });
+    if (lt <= last && d[lt] != '<') {
+      bool text = false;
+      lt = ScanText(d, lt, last, parity, text);
+      AssignStripped(*current, builder.Arena, d, i, lt);
     }
     if (lt > last) break;
 
     if (lt < last && d[lt + 1] == '/') {
       // An end tag: it has to close the innermost open element.
       if (open.empty()) return topLevelError(kXMLIllegalTagName, lt + 2);
-      TOpenElement& top = open.back();
+      const TOpenTag& top = open.back();
       const TIndex gt = lt + 2 + top.NameLen;
-      if (gt > last || d[gt] != '>' || std::memcmp(d + lt + 2, d + top.NameBegin, top.NameLen) != 0 ||
+      if (gt > last || d[gt] != '>' || !SameBytes(d, lt + 2, top.NameBegin, top.NameLen, last) ||
           parity != top.Parity) {
         return false;
       }
       for (std::size_t k = 0; k + 1 < open.size(); ++k) {
-        TOpenElement& outer = open[k];
+        const TOpenTag& outer = open[k];
         if (outer.NameHash == top.NameHash && outer.NameLen == top.NameLen &&
             std::memcmp(d + outer.NameBegin, d + top.NameBegin, top.NameLen) == 0) {
-          if constexpr (Build) return false;
-          outer.Tainted = true;
+          return false;
         }
       }
-      if constexpr (Build) {
-        TXMLObject& element = *top.Element;
-        element.ErrorCode = kXMLOk;
-        element.ErrorPos = top.ErrorPos;
-        builder->Close(element, top.Mark);
-        open.pop_back();
-        if (open.empty()) {
-          rootErrorPos = element.ErrorPos;
-          current = &root;
-        } else {
-          open.back().ErrorPos = element.ErrorPos;
-          current = open.back().Element;
-        }
-        currentValue = &TXMLParser::ValueOf(*current);
+      TXMLObject& element = *top.Element;
+      element.ErrorCode = kXMLOk;
+      element.ErrorPos = top.ErrorPos;
+      builder.Close(element, top.Mark);
+      open.pop_back();
+      if (open.empty()) {
+        rootErrorPos = element.ErrorPos;
+        current = &root;
       } else {
-        if (!top.Tainted) (*certificates)[top.Certificate].End = lt + 1;
-        open.pop_back();
+        open.back().ErrorPos = element.ErrorPos;
+        current = open.back().Element;
       }
       i = gt + 1;
       continue;
     }
 
     // A start tag: name, terminator, closing ">".
-    TIndex p = lt + 1;
-    while (p < last && (Cls(d[p]) & kXMLClsTag))
-      ++p;
+    const TIndex p = ScanName(d, lt + 1, last);
     if (p == lt + 1) return topLevelError(kXMLIllegalTagName, lt + 2);
     const unsigned char terminator = d[p];
     if (terminator != ' ' && terminator != '/' && terminator != '>') {
       return topLevelError(kXMLTagNameCharError, p + 1);
     }
     const bool special = d[lt + 1] == '!' || d[lt + 1] == '?';
-    if (!special && open.size() >= static_cast<std::size_t>(kXMLMaxDepth)) return false;
     TXMLObject* element = nullptr;
     TIndex gt = p;
     bool sawLt = false;
-    if constexpr (Build) {
-      if (!special) {
-        element = builder->Add(current, lt + 1, p);
-        if (terminator != '>') {
-          TPropertySink sink = builder->Properties();
-          gt = ScanAttributes(d, p + 1, last, sink, sawLt);
-          if (gt >= 0) sink.Finish(TXMLParser::PropsOf(*element));
-        }
-        if (gt < 0) builder->DropLast();
-      } else if (terminator != '>') {
-        gt = FindTagEnd(d, p + 1, last, sawLt);
+    if (!special) {
+      if (open.size() >= static_cast<std::size_t>(kXMLMaxDepth)) return false;
+      element = builder.Add(current, [&copy, lt, p] { return copy(lt + 1, p); });
+      if (terminator != '>') {
+        TPropertySink sink(*builder.Arena, copy);
+#ifdef CORVANDEL_XML_SSE2
+        gt = terminator == ' ' ? ReadAttributesByWindow(d, p, last, sink, sawLt)
+                               : ReadAttributes(d, p + 1, last, sink, sawLt);
+#else
+        gt = ReadAttributes(d, p + 1, last, sink, sawLt);
+#endif
+        if (gt >= 0) sink.Finish(TXMLParser::PropsOf(*element));
       }
+      if (gt < 0) builder.DropLast();
     } else if (terminator != '>') {
       gt = FindTagEnd(d, p + 1, last, sawLt);
     }
     // Unfound, the procedure's search would look one byte past the stretch when the terminator is
     // its last byte; leave that to the procedure.
     if (gt < 0) return p < last && topLevelError(kXMLCloseTagMissing, last + 1);
-    if (sawLt) {
-      if constexpr (Build) {
-        if (!open.empty()) return false;
-      } else {
-        for (TOpenElement& outer : open)
-          outer.Tainted = true;
+    if (sawLt && !open.empty()) return false;
+    if (special || d[gt - 1] == '/') {
+      i = gt + 1;
+      continue;
+    }
+    const auto nameLen = static_cast<std::uint32_t>(p - lt - 1);
+    open.push_back({element, lt + 1, nameLen, NameHash(d, lt + 1, nameLen), gt + 2, builder.Mark(), parity});
+    current = element;
+    i = gt + 1;
+  }
+  if (!open.empty()) return false;
+  builder.Commit();
+  root.ErrorCode = kXMLOk;
+  root.ErrorPos = rootErrorPos;
+  return true;
+}
+
+// The forward scan without building: it collects an end-tag certificate for every element whose
+// end tag it can vouch for, for the exact procedure.
+void CollectCertificates(const unsigned char* d, TIndex first, TIndex last,
+                         std::vector<TEndCertificate>& certificates) {
+  std::vector<TOpenElement> open;
+  open.reserve(32);
+  bool parity = false;
+  TIndex i = first;
+  while (i <= last) {
+    // Text up to the next "<".
+    bool text = false;
+    const TIndex lt = ScanText(d, i, last, parity, text);
+    if (lt > last) break;
+
+    if (lt < last && d[lt + 1] == '/') {
+      // An end tag: it has to close the innermost open element.
+      if (open.empty()) return;
+      TOpenElement& top = open.back();
+      const TIndex gt = lt + 2 + top.NameLen;
+      if (gt > last || d[gt] != '>' || !SameBytes(d, lt + 2, top.NameBegin, top.NameLen, last) ||
+          parity != top.Parity) {
+        return;
       }
+      for (std::size_t k = 0; k + 1 < open.size(); ++k) {
+        TOpenElement& outer = open[k];
+        if (outer.NameHash == top.NameHash && outer.NameLen == top.NameLen &&
+            std::memcmp(d + outer.NameBegin, d + top.NameBegin, top.NameLen) == 0) {
+          outer.Tainted = true;
+        }
+      }
+      if (!top.Tainted) certificates[top.Certificate].End = lt + 1;
+      open.pop_back();
+      i = gt + 1;
+      continue;
+    }
+
+    // A start tag: name, terminator, closing ">".
+    const TIndex p = ScanName(d, lt + 1, last);
+    if (p == lt + 1) return;
+    const unsigned char terminator = d[p];
+    if (terminator != ' ' && terminator != '/' && terminator != '>') return;
+    const bool special = d[lt + 1] == '!' || d[lt + 1] == '?';
+    if (!special && open.size() >= static_cast<std::size_t>(kXMLMaxDepth)) return;
+    TIndex gt = p;
+    bool sawLt = false;
+    if (terminator != '>') gt = FindTagEnd(d, p + 1, last, sawLt);
+    if (gt < 0) return;
+    if (sawLt) {
+      for (TOpenElement& outer : open)
+        outer.Tainted = true;
     }
     if (special || d[gt - 1] == '/') {
       i = gt + 1;
       continue;
     }
     const auto nameLen = static_cast<std::uint32_t>(p - lt - 1);
-    std::size_t certificate = 0;
-    std::size_t mark = 0;
-    if constexpr (Build) {
-      mark = builder->Mark();
-      current = element;
-      currentValue = &TXMLParser::ValueOf(*element);
-    } else {
-      certificate = certificates->size();
-      certificates->push_back({gt + 2, 0, lt + 2, nameLen});
-    }
+    const std::size_t certificate = certificates.size();
+    certificates.push_back({gt + 2, 0, lt + 2, nameLen});
     open.push_back(
-        {element, lt + 1, nameLen, NameHash(d, lt + 1, nameLen), gt + 2, certificate, mark, parity, false});
+        {nullptr, lt + 1, nameLen, NameHash(d, lt + 1, nameLen), gt + 2, certificate, 0, parity, false});
     i = gt + 1;
   }
-  if constexpr (Build) {
-    if (!open.empty()) return false;
-    builder->Commit();
-    root.ErrorCode = kXMLOk;
-    root.ErrorPos = rootErrorPos;
-  }
-  return true;
 }
 
 // Answers the end-tag search of the exact procedure from the certificates, or searches.
@@ -554,6 +781,12 @@ class TEndTagFinder {
 
 }  // namespace
 
+std::string& TXMLParser::ValueOf(TXMLObject& element, TXMLArena* arena) {
+  if (arena && element.Arena == arena && !element.Value.held())
+    return element.Value.RefIn(arena->Allocate<std::string>(1));
+  return element.Value.Ref();
+}
+
 void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, TXMLPos last) {
   const auto n = static_cast<TXMLPos>(text.size());
   first = std::max<TXMLPos>(first, 1);
@@ -566,15 +799,15 @@ void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, T
   // Without a handler and with plain elements nothing outside the tree can see how it was built, so
   // the forward scan may build it directly and give it up when it cannot vouch for the result.
   if (!root.OnSpecialTag && typeid(root) == typeid(TXMLObject)) {
-    const std::string keptValue = root.Value;
-    if (Stream<true>(root, d, first - 1, last - 1, nullptr)) return;
-    root.Value = keptValue;
+    const std::string keptValue = root.GetValue();
+    if (BuildTree(root, d, first - 1, last - 1)) return;
+    root.SetValue(keptValue);
     root.ErrorCode = kXMLOk;
     root.ErrorPos = first;
   }
 
   std::vector<TEndCertificate> certificates;
-  Stream<false>(root, d, first - 1, last - 1, &certificates);
+  CollectCertificates(d, first - 1, last - 1, certificates);
   TEndTagFinder endTags(text, certificates);
 
   // The exact procedure, with an explicit stack of the elements whose content is being parsed.
@@ -603,7 +836,7 @@ void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, T
       const auto* hit = static_cast<const unsigned char*>(
           std::memchr(d + frame.Pos - 1, '<', static_cast<std::size_t>(frame.Last - frame.Pos + 1)));
       lt = hit ? (hit - d) + 1 : 0;
-      AssignStripped(element.Value, d, frame.Pos - 1, lt ? lt - 1 : frame.Last);
+      AssignStripped(element, nullptr, d, frame.Pos - 1, lt ? lt - 1 : frame.Last);
     }
     if (lt == 0) {
       // The content is done: hand the result up.

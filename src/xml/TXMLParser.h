@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xml/TXMLObject.h"
@@ -31,12 +32,13 @@ class TXMLParser {
 
   static TXMLList<std::unique_ptr<TXMLObject>>& ChildsOf(TXMLObject& element) { return element.Childs; }
   static TXMLList<TXMLProperty>& PropsOf(TXMLObject& element) { return element.Props; }
-  static std::string& ValueOf(TXMLObject& element) { return element.Value; }
-  // A plain element with that name placed in the arena (which it then holds a reference to).
-  static TXMLObject* NewInArena(TXMLArena& arena, std::string&& name) {
-    auto* element = new (arena) TXMLObject(std::move(name), TXMLObject::TTakeName{});
-    element->Arena = &arena;
-    return element;
+  // The element's value for writing; an element placed in arena keeps it there too.
+  static std::string& ValueOf(TXMLObject& element, TXMLArena* arena = nullptr);
+  // Constructs a plain element in storage from arena (which it then holds a reference to), its
+  // name made by makeName.
+  template <class F>
+  static TXMLObject* Place(void* storage, TXMLArena& arena, TXMLObject* parent, F&& makeName) {
+    return ::new (storage) TXMLObject(TXMLObject::TPlaced{}, std::forward<F>(makeName), parent, &arena);
   }
 };
 

@@ -192,6 +192,45 @@ TEST(Differential, CleanDocumentsAgree) {
   }
 }
 
+// Start tags with many attributes of every length, mostly in the usual layout and sometimes not,
+// at every distance from the end of the text: the reader takes such tags apart in blocks of bytes.
+TEST(Differential, LongAttributeListsAgree) {
+  std::mt19937 rng(2024);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const auto chance = [&](int percent) { return pick(100) < percent; };
+  const auto run = [&](const char* alphabet, int length) {
+    std::string out;
+    const std::string chars(alphabet);
+    for (int k = 0; k < length; ++k)
+      out += chars[static_cast<std::size_t>(pick(static_cast<int>(chars.size())))];
+    return out;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    std::string tag = "<e" + std::to_string(i % 7);
+    const int count = pick(9);
+    for (int k = 0; k < count; ++k) {
+      tag += chance(90) ? " " : run(" \t/z", pick(3));
+      const bool usual = chance(85);
+      tag += usual ? run("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", pick(19)) : run("ab/=\"<>- ", pick(6));
+      tag += usual || chance(50) ? "=\"" : "=";
+      tag += usual ? run("0123456789 .NSEW-", pick(21)) : run("ab <>=/\"", pick(8));
+      if (chance(97)) tag += '"';
+    }
+    const int ending = pick(12);
+    tag += ending < 5     ? "/>"
+           : ending < 8   ? ">"
+           : ending == 8  ? " />"
+           : ending == 9  ? "z>"
+           : ending == 10 ? "z/>"
+                          : "";
+    std::string text = chance(50) ? "<r>\n " + tag + "\n</r>" : tag;
+    text += std::string(static_cast<std::size_t>(pick(90)), ' ');
+    if (chance(30)) text += "<x a=\"1\"/>";
+    const std::string diff = CompareParse(text, OptionsFor(i, text.size()));
+    ASSERT_EQ(diff, "") << "document " << i << ": " << Escaped(text);
+  }
+}
+
 TEST(Differential, FindStringAndAttributeTextAgree) {
   std::mt19937 rng(7);
   const std::string alphabet = "ab\" =</>";

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xml/TXMLObject.h"
@@ -138,6 +140,45 @@ TEST(Reader, LoadFromStreamAppendsAndReadsFromTheStreamPosition) {
   shortDoc.LoadFromStream(shortStream, 1000);
   EXPECT_EQ(Dump(shortDoc), "{c d}");
   EXPECT_EQ(shortDoc.ErrorCode, 0);
+}
+
+// Hands out its bytes one at a time, so that a reader cannot find them all in its buffer.
+class TTrickleBuf : public std::streambuf {
+ public:
+  explicit TTrickleBuf(std::string text) : Text(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() == egptr()) {
+      if (Next == Text.size()) return traits_type::eof();
+      char* at = Text.data() + Next++;
+      setg(at, at, at + 1);
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string Text;
+  std::size_t Next = 0;
+};
+
+// Whether the bytes sit in the stream's buffer or come one by one, the load leaves the stream
+// where reading them would: right after the count, and not ended when the data ends exactly there.
+TEST(Reader, LoadFromStreamLeavesTheStreamAsReadingTheBytesWould) {
+  const std::string text = "<a x=\"1\"/><b>v</b>";
+  for (const std::string& tail : {std::string("tail"), std::string()}) {
+    std::istringstream held(text + tail);
+    TTrickleBuf trickle(text + tail);
+    std::istream trickled(&trickle);
+    for (std::istream* stream : {static_cast<std::istream*>(&held), &trickled}) {
+      SCOPED_TRACE(tail + (stream == &held ? " held" : " trickled"));
+      TXMLObject doc;
+      doc.LoadFromStream(*stream, static_cast<std::int64_t>(text.size()));
+      EXPECT_EQ(Dump(doc), R"({a(x="1") b="v"})");
+      EXPECT_TRUE(stream->good());
+      EXPECT_EQ(stream->peek(), tail.empty() ? std::char_traits<char>::eof() : 't');
+    }
+  }
 }
 
 std::string Nested(int levels, const std::string& inner = "") {

@@ -151,6 +151,23 @@ TEST(ChildList, IndexesOutOfRangeDoNothing) {
   EXPECT_EQ(doc->ErrorCode, 3);  // error fields survive Clear
 }
 
+// The reader keeps a document's elements and values together; an element taken out keeps them alive.
+TEST(ChildList, ExtractedElementsOutliveTheirDocumentWithTheirValues) {
+  auto doc = Parsed(R"(<a x="1">text of a, longer than a short string<b>v</b><c/></a><d>w</d>)");
+  std::unique_ptr<TXMLObject> a = doc->ChildExtract(0);
+  doc.reset();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetValue(), "text of a, longer than a short string");
+  a->GetChilds(0)->SetValue("a value long enough to need memory of its own");
+  a->GetChilds(1)->SetValue("c");
+  a->SetValue("");
+  EXPECT_EQ(Dump(*a), R"(a(x="1"){b="a value long enough to need memory of its own" c="c"})");
+  std::unique_ptr<TXMLObject> b = a->ChildExtract(0);
+  a.reset();
+  b->Clear();
+  EXPECT_EQ(Dump(*b), "");
+}
+
 TEST(ChildList, DeepTreesBuiltByHandAreWrittenAndFreedWithoutRecursion) {
   auto root = std::make_unique<TXMLObject>("r");
   TXMLObject* e = root.get();
