@@ -2,11 +2,15 @@
 // position, handler calls, factory calls, the three writer layouts) with the plain reference reader
 // in tests/xml. The first byte picks the setting: bit 0 a special-tag handler, bit 1 a derived
 // element class, bit 2 a document node that already has a child and a value, bit 3 a stretch of the
-// text (the next two bytes say how much to leave out at each end) instead of all of it.
+// text (the next two bytes say how much to leave out at each end) instead of all of it, bit 4 a
+// load through a stream that holds the bytes in its buffer against one that hands them out singly.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -20,6 +24,33 @@ void Check(const std::string& diff, std::string_view what) {
   std::fprintf(stderr, "%.*s differs from the reference: %s\n", static_cast<int>(what.size()), what.data(),
                diff.c_str());
   std::abort();
+}
+
+// Hands out its bytes one at a time, so that the reader cannot parse them in the stream's buffer.
+class TTrickleBuf : public std::streambuf {
+ public:
+  explicit TTrickleBuf(std::string text) : Text(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() == egptr()) {
+      if (Next == Text.size()) return traits_type::eof();
+      char* at = Text.data() + Next++;
+      setg(at, at, at + 1);
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string Text;
+  std::size_t Next = 0;
+};
+
+std::string Loaded(std::istream& stream, std::int64_t count) {
+  corvandel::TXMLObject doc;
+  doc.LoadFromStream(stream, count);
+  return std::to_string(doc.ErrorCode) + ":" + std::to_string(doc.ErrorPos) + ":" +
+         doc.AsString(0, corvandel::otFile) + (stream.good() ? ":good" : ":ended");
 }
 
 }  // namespace
@@ -48,6 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<corvandel::xmlref::Pos>(text.size()) - static_cast<corvandel::xmlref::Pos>(cutBack) + 2;
   }
   Check(corvandel::xmlref::CompareParse(text, options), "parse");
+
+  if ((flags & 16) != 0) {
+    // Ask for a little less than there is, so that both the end of the data and a tail are met.
+    const auto count = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(flags >> 5);
+    std::istringstream held{std::string(text)};
+    TTrickleBuf trickle{std::string(text)};
+    std::istream trickled(&trickle);
+    if (Loaded(held, count) != Loaded(trickled, count)) {
+      std::fprintf(stderr, "LoadFromStream differs between a held and a trickled stream\n");
+      std::abort();
+    }
+  }
 
   // The quote-aware search and the attribute reader on their own, over a stretch from the input.
   if (text.size() >= 2) {
