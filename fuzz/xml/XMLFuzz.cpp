@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <istream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
+#include "xml/TTrickleBuf.h"
 #include "xml/TXMLObject.h"
 #include "xml/XMLReference.h"
 
@@ -25,26 +25,6 @@ void Check(const std::string& diff, std::string_view what) {
                diff.c_str());
   std::abort();
 }
-
-// Hands out its bytes one at a time, so that the reader cannot parse them in the stream's buffer.
-class TTrickleBuf : public std::streambuf {
- public:
-  explicit TTrickleBuf(std::string text) : Text(std::move(text)) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() == egptr()) {
-      if (Next == Text.size()) return traits_type::eof();
-      char* at = Text.data() + Next++;
-      setg(at, at, at + 1);
-    }
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  std::string Text;
-  std::size_t Next = 0;
-};
 
 std::string Loaded(std::istream& stream, std::int64_t count) {
   corvandel::TXMLObject doc;
@@ -84,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Ask for a little less than there is, so that both the end of the data and a tail are met.
     const auto count = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(flags >> 5);
     std::istringstream held{std::string(text)};
-    TTrickleBuf trickle{std::string(text)};
+    corvandel::TTrickleBuf trickle{std::string(text)};
     std::istream trickled(&trickle);
     if (Loaded(held, count) != Loaded(trickled, count)) {
       std::fprintf(stderr, "LoadFromStream differs between a held and a trickled stream\n");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "xml/TTrickleBuf.h"
 #include "xml/TXMLObject.h"
 #include "xml/XMLReference.h"
 
@@ -141,26 +142,6 @@ TEST(Reader, LoadFromStreamAppendsAndReadsFromTheStreamPosition) {
   EXPECT_EQ(Dump(shortDoc), "{c d}");
   EXPECT_EQ(shortDoc.ErrorCode, 0);
 }
-
-// Hands out its bytes one at a time, so that a reader cannot find them all in its buffer.
-class TTrickleBuf : public std::streambuf {
- public:
-  explicit TTrickleBuf(std::string text) : Text(std::move(text)) {}
-
- protected:
-  int_type underflow() override {
-    if (gptr() == egptr()) {
-      if (Next == Text.size()) return traits_type::eof();
-      char* at = Text.data() + Next++;
-      setg(at, at, at + 1);
-    }
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  std::string Text;
-  std::size_t Next = 0;
-};
 
 // Whether the bytes sit in the stream's buffer or come one by one, the load leaves the stream
 // where reading them would: right after the count, and not ended when the data ends exactly there.
