@@ -307,10 +307,14 @@ std::unique_ptr<TXMLObject> TXMLObject::CreateNewTag(std::string_view name) {
   return std::make_unique<TXMLObject>(name);
 }
 
-TXMLObject* TXMLObject::FindChild(std::string_view name, std::string_view value,
-                                  std::vector<TXMLObject*>* list) {
-  TXMLObject* found = nullptr;
-  for (const auto& child : Childs) {
+namespace {
+
+// The first child of that name (and value, when one is given); with a list, every such child too.
+template <typename TElement, typename TChilds>
+TElement* FindChildIn(const TChilds& childs, std::string_view name, std::string_view value,
+                      std::vector<TElement*>* list) {
+  TElement* found = nullptr;
+  for (const auto& child : childs) {
     if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->GetValue(), value)))
       continue;
     if (!found) found = child.get();
@@ -320,17 +324,16 @@ TXMLObject* TXMLObject::FindChild(std::string_view name, std::string_view value,
   return found;
 }
 
+}  // namespace
+
+TXMLObject* TXMLObject::FindChild(std::string_view name, std::string_view value,
+                                  std::vector<TXMLObject*>* list) {
+  return FindChildIn(Childs, name, value, list);
+}
+
 const TXMLObject* TXMLObject::FindChild(std::string_view name, std::string_view value,
                                         std::vector<const TXMLObject*>* list) const {
-  const TXMLObject* found = nullptr;
-  for (const auto& child : Childs) {
-    if (!XMLSameText(child->Name, name) || (!value.empty() && !XMLSameText(child->GetValue(), value)))
-      continue;
-    if (!found) found = child.get();
-    if (!list) break;
-    list->push_back(child.get());
-  }
-  return found;
+  return FindChildIn(Childs, name, value, list);
 }
 
 void TXMLObject::XMLParse(std::string_view text, TXMLPos first, TXMLPos last) {
