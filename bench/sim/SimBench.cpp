@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "common/TrafficTables.h"
 #include "corvandel-sim/SimAirportFile.h"
 #include "corvandel-sim/TSimEventLog.h"
 #include "corvandel-sim/TSimulator.h"
@@ -31,27 +32,6 @@
 
 namespace corvandel {
 namespace {
-
-struct TrafficBuffers {
-  std::array<std::array<std::uint8_t, 40>, 200> Entries{};
-  std::array<std::array<std::uint8_t, 20>, 200> Supplements{};
-};
-
-bool PollTables(TFSUIPC& link, TrafficBuffers& buffers) {
-  for (int i = 0; i < fsoffset::kTrafficTableLength; ++i) {
-    link.Read(fsoffset::GroundTrafficEntry(i), fsoffset::kTrafficEntrySize, buffers.Entries[i].data());
-    link.Read(fsoffset::GroundTrafficSupplement(i), fsoffset::kTrafficSupplementSize,
-              buffers.Supplements[i].data());
-  }
-  for (int i = 0; i < fsoffset::kTrafficTableLength; ++i) {
-    link.Read(fsoffset::AirborneTrafficEntry(i), fsoffset::kTrafficEntrySize,
-              buffers.Entries[100 + i].data());
-    link.Read(fsoffset::AirborneTrafficSupplement(i), fsoffset::kTrafficSupplementSize,
-              buffers.Supplements[100 + i].data());
-  }
-  std::uint32_t code = 0;
-  return link.Process(code);
-}
 
 double ThreadCpuSeconds(pthread_t thread) {
   clockid_t clock;

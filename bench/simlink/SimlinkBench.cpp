@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/TrafficTables.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TFSUIPC.h"
@@ -28,32 +29,10 @@
 namespace corvandel {
 namespace {
 
-// The traffic controller's destinations.
-struct TrafficBuffers {
-  std::array<std::array<std::uint8_t, 40>, 200> Entries{};
-  std::array<std::array<std::uint8_t, 20>, 200> Supplements{};
-};
-
 void FillTables(TModuleEmulator& emulator) {
   for (std::uint32_t offset = 0xD000; offset < 0x10000; ++offset) {
     emulator.Set<std::uint8_t>(offset, static_cast<std::uint8_t>(offset * 7 + 3));
   }
-}
-
-bool PollTables(TFSUIPC& link, TrafficBuffers& buffers) {
-  for (int i = 0; i < fsoffset::kTrafficTableLength; ++i) {
-    link.Read(fsoffset::GroundTrafficEntry(i), fsoffset::kTrafficEntrySize, buffers.Entries[i].data());
-    link.Read(fsoffset::GroundTrafficSupplement(i), fsoffset::kTrafficSupplementSize,
-              buffers.Supplements[i].data());
-  }
-  for (int i = 0; i < fsoffset::kTrafficTableLength; ++i) {
-    link.Read(fsoffset::AirborneTrafficEntry(i), fsoffset::kTrafficEntrySize,
-              buffers.Entries[100 + i].data());
-    link.Read(fsoffset::AirborneTrafficSupplement(i), fsoffset::kTrafficSupplementSize,
-              buffers.Supplements[100 + i].data());
-  }
-  std::uint32_t code = 0;
-  return link.Process(code);
 }
 
 void Run(benchmark::State& state, TFSUIPC& link) {
