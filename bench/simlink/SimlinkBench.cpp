@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/TrafficTables.h"
@@ -18,12 +17,7 @@
 #include "simlink/TModuleEmulator.h"
 
 #if CORVANDEL_SIMLINK_POSIX
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "simlink/TPosixModuleServer.h"
-#include "simlink/TPosixTransport.h"
+#include "common/PosixModuleRun.h"
 #endif
 
 namespace corvandel {
@@ -61,33 +55,10 @@ void BM_TrafficBatchLoopback(benchmark::State& state) {
 BENCHMARK(BM_TrafficBatchLoopback)->Repetitions(10)->ReportAggregatesOnly(true);
 
 #if CORVANDEL_SIMLINK_POSIX
-// The module server runs on a thread of its own, as it would in its own process.
 void BM_TrafficBatchPosix(benchmark::State& state) {
-  char pattern[] = "/tmp/simlink-bench-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
   TModuleEmulator emulator;
   FillTables(emulator);
-  TPosixModuleServer server(emulator, dir);
-  std::string error;
-  if (!server.Start(error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::thread thread([&server] { server.Run(); });
-  {
-    TPosixTransport transport(dir);
-    TFSUIPC link(transport);
-    if (link.Open(0) != fsuipc::kCodeOk) {
-      state.SkipWithError("open failed");
-    } else {
-      Run(state, link);
-    }
-    link.Close();
-  }
-  server.RequestStop();
-  thread.join();
-  server.Stop();
-  std::filesystem::remove_all(dir);
+  RunAgainstPosixModule(state, emulator, [&state](TFSUIPC& link) { Run(state, link); });
 }
 BENCHMARK(BM_TrafficBatchPosix)->Repetitions(10)->ReportAggregatesOnly(true)->UseRealTime();
 #endif

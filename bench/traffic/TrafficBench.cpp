@@ -21,15 +21,9 @@
 #include <bit>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #if CORVANDEL_SIMLINK_POSIX
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "simlink/TPosixModuleServer.h"
-#include "simlink/TPosixTransport.h"
+#include "common/PosixModuleRun.h"
 #endif
 
 namespace corvandel {
@@ -167,33 +161,10 @@ void BM_TrafficPictureOnly(benchmark::State& state) {
 BENCHMARK(BM_TrafficPictureOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 #if CORVANDEL_SIMLINK_POSIX
-// The module server runs on a thread of its own, as it would in its own process.
 void BM_TrafficCyclePosix(benchmark::State& state) {
-  char pattern[] = "/tmp/traffic-bench-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
   TModuleEmulator emulator;
   FillSimulator(emulator);
-  TPosixModuleServer server(emulator, dir);
-  std::string error;
-  if (!server.Start(error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::thread thread([&server] { server.Run(); });
-  {
-    TPosixTransport transport(dir);
-    TFSUIPC link(transport);
-    if (link.Open(0) != 0) {
-      state.SkipWithError("open failed");
-    } else {
-      RunCycles(state, link);
-    }
-    link.Close();
-  }
-  server.RequestStop();
-  thread.join();
-  server.Stop();
-  std::filesystem::remove_all(dir);
+  RunAgainstPosixModule(state, emulator, [&state](TFSUIPC& link) { RunCycles(state, link); });
 }
 BENCHMARK(BM_TrafficCyclePosix)
     ->Unit(benchmark::kMillisecond)

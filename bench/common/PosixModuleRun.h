@@ -1,0 +1,53 @@
+#pragma once
+
+// Runs a benchmark body against a module server on a thread of its own (as it would be in its own
+// process), over the POSIX transport in a private temporary folder. POSIX builds only.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "simlink/FSUIPCProtocol.h"
+#include "simlink/TFSUIPC.h"
+#include "simlink/TModuleEmulator.h"
+#include "simlink/TPosixModuleServer.h"
+#include "simlink/TPosixTransport.h"
+
+namespace corvandel {
+
+template <typename TBody>
+void RunAgainstPosixModule(benchmark::State& state, TModuleEmulator& emulator, TBody body) {
+  char pattern[] = "/tmp/corvandel-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string dir = pattern;
+  TPosixModuleServer server(emulator, dir);
+  std::string error;
+  if (!server.Start(error)) {
+    state.SkipWithError(error.c_str());
+    std::filesystem::remove_all(dir);
+    return;
+  }
+  std::thread thread([&server] { server.Run(); });
+  {
+    TPosixTransport transport(dir);
+    TFSUIPC link(transport);
+    if (link.Open(0) != fsuipc::kCodeOk) {
+      state.SkipWithError("open failed");
+    } else {
+      body(link);
+    }
+    link.Close();
+  }
+  server.RequestStop();
+  thread.join();
+  server.Stop();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace corvandel
