@@ -257,16 +257,23 @@ TXMLFileResult TXMLObject::LoadFromFile(const std::string& path) {
     return result;
   }
   result.Opened = true;
+  // Only a file of known size is read, so that a device that never ends cannot exhaust memory.
+  const std::uintmax_t expected = std::filesystem::file_size(path, error);
+  if (error) {
+    result.Reason = "it is not a regular file";
+    return result;
+  }
   // Unbuffered, so that the bytes go from the system straight into the document's buffer.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   // Room for one byte more than the file's size, so that the end shows in the same read; a file
   // that grows meanwhile is read on to its end.
-  const std::uintmax_t expected = std::filesystem::file_size(path, error);
   std::unique_ptr<char[]> buffer;
   std::size_t size = 0;
   try {
-    constexpr std::uintmax_t kLargest = std::numeric_limits<std::ptrdiff_t>::max() / 2;
-    std::size_t capacity = error || expected >= kLargest ? 64 * 1024 : static_cast<std::size_t>(expected) + 1;
+    if (expected >= static_cast<std::uintmax_t>(std::numeric_limits<std::ptrdiff_t>::max() / 2)) {
+      throw std::bad_alloc();
+    }
+    std::size_t capacity = static_cast<std::size_t>(expected) + 1;
     buffer = std::make_unique_for_overwrite<char[]>(capacity);
     for (;;) {
       errno = 0;

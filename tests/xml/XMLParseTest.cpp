@@ -178,7 +178,9 @@ TEST(Reader, LoadFromFileGivesWhatAStreamOverTheFileGives) {
   const TTempFile file(text);
   const auto load = [&](TXMLObject& doc, bool fromFile) {
     std::vector<std::string> special;
-    doc.OnSpecialTag = [&special](TXMLObject& sender, TXMLObject& tag) { special.push_back(sender.Name + tag.Name); };
+    doc.OnSpecialTag = [&special](TXMLObject& sender, TXMLObject& tag) {
+      special.push_back(sender.Name + tag.Name);
+    };
     doc.ChildAdd("pre", "");
     if (fromFile) {
       const TXMLFileResult read = doc.LoadFromFile(file.Path());
@@ -204,13 +206,16 @@ TEST(Reader, LoadFromFileGivesWhatAStreamOverTheFileGives) {
 TEST(Reader, AFileThatCannotBeReadLeavesTheElementAsItWasAndSaysWhy) {
   const TTempFile folderInside("");
   const std::string folder = std::filesystem::path(folderInside.Path()).parent_path().string();
-  const struct {
+  struct TCase {
     std::string Path;
     std::string Reason;
-  } cases[] = {
-      {folder + "/corvandel-no-such-folder/Airport.xml", "No such file or directory"},
-      {folder, "it is a folder"},
+    bool Opened;
   };
+  std::vector<TCase> cases = {
+      {folder + "/corvandel-no-such-folder/Airport.xml", "No such file or directory", false},
+      {folder, "it is a folder", false},
+  };
+  if (std::filesystem::exists("/dev/zero")) cases.push_back({"/dev/zero", "it is not a regular file", true});
   for (const auto& c : cases) {
     TXMLObject doc;
     doc.ChildAdd("kept", "");
@@ -218,7 +223,7 @@ TEST(Reader, AFileThatCannotBeReadLeavesTheElementAsItWasAndSaysWhy) {
     doc.ErrorPos = 7;
     const TXMLFileResult read = doc.LoadFromFile(c.Path);
     EXPECT_FALSE(read) << c.Path;
-    EXPECT_FALSE(read.Opened) << c.Path;
+    EXPECT_EQ(read.Opened, c.Opened) << c.Path;
     EXPECT_EQ(read.Reason, c.Reason);
     EXPECT_EQ(Dump(doc), "{kept}");
     EXPECT_EQ(doc.ErrorCode, kXMLEndTagMissing);
