@@ -1,5 +1,6 @@
 #include "navdata/CoordinateText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -147,6 +148,20 @@ std::string FormatCoordinate(bool isLatitude, double degrees) {
   if (rounded >= 100) text += std::to_string(rounded / 100);
   std::snprintf(buffer, sizeof buffer, ".%02lld", rounded % 100);
   return text + buffer;
+}
+
+std::string FormatFileCoordinate(bool isLatitude, double degrees) {
+  // Positions lie within +-180 degrees; the bounds only keep the rounding below defined.
+  if (!std::isfinite(degrees)) degrees = 0.0;
+  degrees = std::clamp(degrees, -1e6, 1e6);
+  // Whole hundredths of a minute, so that carrying into the degrees needs no care.
+  const long long hundredths = std::llround(std::fabs(degrees) * 6000.0);
+  const bool negative = degrees < 0 && hundredths != 0;
+  const char hemisphere = isLatitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, isLatitude ? "%c%02lld %02lld.%02lld" : "%c%03lld %02lld.%02lld", hemisphere,
+                hundredths / 6000, hundredths % 6000 / 100, hundredths % 100);
+  return buffer;
 }
 
 }  // namespace corvandel
