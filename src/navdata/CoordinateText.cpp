@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -157,11 +158,27 @@ std::string FormatFileCoordinate(bool isLatitude, double degrees) {
   // Whole hundredths of a minute, so that carrying into the degrees needs no care.
   const long long hundredths = std::llround(std::fabs(degrees) * 6000.0);
   const bool negative = degrees < 0 && hundredths != 0;
-  const char hemisphere = isLatitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, isLatitude ? "%c%02lld %02lld.%02lld" : "%c%03lld %02lld.%02lld", hemisphere,
-                hundredths / 6000, hundredths % 6000 / 100, hundredths % 100);
-  return buffer;
+  // Written digit by digit: the importer writes hundreds of thousands of these.
+  char text[40];
+  std::size_t length = 0;
+  text[length++] = isLatitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+  const long long whole = hundredths / 6000;
+  const long long minutes = hundredths % 6000;
+  if (whole >= (isLatitude ? 100 : 1000)) {
+    std::snprintf(text + length, sizeof text - length, "%lld", whole);
+    length += std::strlen(text + length);
+  } else {
+    if (!isLatitude) text[length++] = static_cast<char>('0' + whole / 100);
+    text[length++] = static_cast<char>('0' + whole / 10 % 10);
+    text[length++] = static_cast<char>('0' + whole % 10);
+  }
+  text[length++] = ' ';
+  text[length++] = static_cast<char>('0' + minutes / 1000);
+  text[length++] = static_cast<char>('0' + minutes / 100 % 10);
+  text[length++] = '.';
+  text[length++] = static_cast<char>('0' + minutes / 10 % 10);
+  text[length++] = static_cast<char>('0' + minutes % 10);
+  return std::string(text, length);
 }
 
 }  // namespace corvandel

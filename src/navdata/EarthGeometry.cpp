@@ -51,7 +51,8 @@ TRadii RadiiAt(double latitudeDeg) {
   const double sinLat = std::sin(Radians(latitudeDeg));
   const double w = 1.0 - kEccentricitySquared * sinLat * sinLat;
   const double prime = kSemiMajorAxisM / std::sqrt(w);
-  return {kSemiMajorAxisM * (1.0 - kEccentricitySquared) / (w * std::sqrt(w)), prime * std::cos(Radians(latitudeDeg))};
+  return {kSemiMajorAxisM * (1.0 - kEccentricitySquared) / (w * std::sqrt(w)),
+          prime * std::cos(Radians(latitudeDeg))};
 }
 
 }  // namespace

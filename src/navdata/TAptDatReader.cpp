@@ -186,13 +186,15 @@ void TAptDatReader::ReadRow(std::string_view line, int code, TAptAirport& airpor
 
 void TAptDatReader::ReadLandRunway(std::string_view line, TAptAirport& airport) {
   const TDatRow row(Lines, line, kLandRunwayFields, "land runway (row 100)");
-  row.Require(kLandRunwayFields, "width, surface, shoulder, smoothness, lights and signs, then for each end "
-                                 "its designator, position, displaced threshold, overrun, markings and lights");
+  row.Require(kLandRunwayFields,
+              "width, surface, shoulder, smoothness, lights and signs, then for each end "
+              "its designator, position, displaced threshold, overrun, markings and lights");
   TAptRunway runway;
   runway.Kind = TAptRunwayKind::Land;
   runway.WidthM = row.Measure(1, "the width in metres");
   runway.Ends[0].Designator.assign(row.Text(8));
-  runway.Ends[0].Position = {row.Latitude(9, "the first end's latitude"), row.Longitude(10, "the first end's longitude")};
+  runway.Ends[0].Position = {row.Latitude(9, "the first end's latitude"),
+                             row.Longitude(10, "the first end's longitude")};
   runway.Ends[1].Designator.assign(row.Text(17));
   runway.Ends[1].Position = {row.Latitude(18, "the second end's latitude"),
                              row.Longitude(19, "the second end's longitude")};
@@ -209,9 +211,11 @@ void TAptDatReader::ReadWaterRunway(std::string_view line, TAptAirport& airport)
   runway.Kind = TAptRunwayKind::Water;
   runway.WidthM = row.Measure(1, "the width in metres");
   runway.Ends[0].Designator.assign(row.Text(3));
-  runway.Ends[0].Position = {row.Latitude(4, "the first end's latitude"), row.Longitude(5, "the first end's longitude")};
+  runway.Ends[0].Position = {row.Latitude(4, "the first end's latitude"),
+                             row.Longitude(5, "the first end's longitude")};
   runway.Ends[1].Designator.assign(row.Text(6));
-  runway.Ends[1].Position = {row.Latitude(7, "the second end's latitude"), row.Longitude(8, "the second end's longitude")};
+  runway.Ends[1].Position = {row.Latitude(7, "the second end's latitude"),
+                             row.Longitude(8, "the second end's longitude")};
   runway.LengthM = RunwayDistanceM(runway.Ends[0].Position, runway.Ends[1].Position);
   runway.HeadingDeg = RunwayBearingDeg(runway.Ends[0].Position, runway.Ends[1].Position);
   runway.Line = Lines.LineNumber();
@@ -220,8 +224,9 @@ void TAptDatReader::ReadWaterRunway(std::string_view line, TAptAirport& airport)
 
 void TAptDatReader::ReadHelipad(std::string_view line, TAptAirport& airport) {
   const TDatRow row(Lines, line, kHelipadFields, "helipad (row 102)");
-  row.Require(kHelipadFields, "designator, position, orientation, length, width, surface, markings, shoulder, "
-                              "smoothness and lights");
+  row.Require(kHelipadFields,
+              "designator, position, orientation, length, width, surface, markings, shoulder, "
+              "smoothness and lights");
   TAptRunway helipad;
   helipad.Kind = TAptRunwayKind::Helipad;
   helipad.EndCount = 1;
@@ -236,11 +241,13 @@ void TAptDatReader::ReadHelipad(std::string_view line, TAptAirport& airport) {
 
 void TAptDatReader::ReadOldRunway(std::string_view line, TAptAirport& airport) {
   const TDatRow row(Lines, line, kOldRunwayFields, "runway or taxiway (row 10)");
-  row.Require(kOldRunwayFields, "centre position, number, heading, length, displaced thresholds, stopways, width, "
-                                "lights, surface, shoulder, markings, smoothness and signs");
+  row.Require(kOldRunwayFields,
+              "centre position, number, heading, length, displaced thresholds, stopways, width, "
+              "lights, surface, shoulder, markings, smoothness and signs");
   const std::string_view number = row.Text(3);
   if (number == "xxx") return;  // a taxiway
-  const TGeoPoint centre{row.Latitude(1, "the latitude of the centre"), row.Longitude(2, "the longitude of the centre")};
+  const TGeoPoint centre{row.Latitude(1, "the latitude of the centre"),
+                         row.Longitude(2, "the longitude of the centre")};
   const double heading = row.Number(4, "the true heading in degrees");
   const double lengthM = row.Measure(5, "the length in feet") * kMetresPerFoot;
   const double widthM = row.Measure(8, "the width in feet") * kMetresPerFoot;

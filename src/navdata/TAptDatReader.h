@@ -27,7 +27,7 @@ struct TAptRunway {
   TAptRunwayKind Kind = TAptRunwayKind::Land;
   std::array<TAptRunwayEnd, 2> Ends;
   int EndCount = 2;
-  double LengthM = 0.0;    // between the ends; for a helipad as the row gives it
+  double LengthM = 0.0;  // between the ends; for a helipad as the row gives it
   double WidthM = 0.0;
   double HeadingDeg = 0.0;  // true, from the first end towards the second; a helipad's orientation
   std::int64_t Line = 0;

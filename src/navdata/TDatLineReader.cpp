@@ -25,7 +25,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-
 }  // namespace
 
 // zlib reads plain files as they are, so one path serves both.
@@ -147,19 +146,22 @@ TDatHeader TDatLineReader::ReadHeader(TDatKind kind) {
     const char* first = text.data();
     const char* last = text.data() + text.size();
     const auto [stop, error] = std::from_chars(first, last, header.Version);
-    std::string_view word = stop < last ? TrimBlanks(std::string_view(stop, static_cast<std::size_t>(last - stop))) : "";
+    std::string_view word =
+        stop < last ? TrimBlanks(std::string_view(stop, static_cast<std::size_t>(last - stop))) : "";
     word = word.substr(0, 7);
-    const bool isVersion = error == std::errc() && stop != first && stop != last && (*stop == ' ' || *stop == '\t') &&
-                           (word == "Version" || word == "version");
+    const bool isVersion = error == std::errc() && stop != first && stop != last &&
+                           (*stop == ' ' || *stop == '\t') && (word == "Version" || word == "version");
     if (!isVersion) {
       Fail((sawMark ? "expected the version line of " + kindName
-                    : "expected \"I\" or \"A\" and the version line that begin an X-Plane " + kindName + " file") +
+                    : "expected \"I\" or \"A\" and the version line that begin an X-Plane " + kindName +
+                          " file") +
            example + ", found \"" + ShownDatText(text) + "\"");
     }
     const TDatVersionRange known = KnownDatVersions(kind);
     if (header.Version < known.Lowest || header.Version > known.Highest) {
-      Fail("version " + std::to_string(header.Version) + " of " + kindName + " is not one this importer reads (versions " +
-           std::to_string(known.Lowest) + " to " + std::to_string(known.Highest) + ")");
+      Fail("version " + std::to_string(header.Version) + " of " + kindName +
+           " is not one this importer reads (versions " + std::to_string(known.Lowest) + " to " +
+           std::to_string(known.Highest) + ")");
     }
     header.Text.assign(text);
     const std::size_t cycle = text.find("data cycle ");
@@ -169,8 +171,8 @@ TDatHeader TDatLineReader::ReadHeader(TDatKind kind) {
     }
     return header;
   }
-  Fail(std::string(sawMark ? "ends before its version line" : "is empty") + "; expected an X-Plane " + kindName +
-       " file");
+  Fail(std::string(sawMark ? "ends before its version line" : "is empty") + "; expected an X-Plane " +
+       kindName + " file");
 }
 
 }  // namespace corvandel

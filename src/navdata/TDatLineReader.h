@@ -68,8 +68,8 @@ class TDatLineReader {
 
   std::unique_ptr<TCompressed> File;  // null when reading from memory
   std::string FileName;
-  std::string Buffer;                  // owned bytes when reading a file
-  const char* Begin = nullptr;         // unread text
+  std::string Buffer;           // owned bytes when reading a file
+  const char* Begin = nullptr;  // unread text
   const char* End = nullptr;
   bool AtEnd = false;
   std::int64_t Line = 0;

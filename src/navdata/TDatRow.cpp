@@ -18,7 +18,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-
 }  // namespace
 
 std::string ShownDatText(std::string_view text) {
@@ -76,14 +75,16 @@ bool DatRowCode(const TDatLineReader& reader, std::string_view line, int& code) 
   if (i == start || (i < line.size() && !IsBlank(line[i]))) {
     const std::size_t end = line.find_first_of(" \t", start);
     reader.Fail("expected a row code (a whole number) at the start of the row, found \"" +
-                ShownDatText(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)) +
+                ShownDatText(line.substr(
+                    start, end == std::string_view::npos ? std::string_view::npos : end - start)) +
                 "\"");
   }
   code = value;
   return true;
 }
 
-TDatRow::TDatRow(const TDatLineReader& reader, std::string_view line, std::size_t fieldCount, const char* what)
+TDatRow::TDatRow(const TDatLineReader& reader, std::string_view line, std::size_t fieldCount,
+                 const char* what)
     : Reader(reader), What(what) {
   if (fieldCount > kMaxFields) fieldCount = kMaxFields;
   std::size_t i = 0;
@@ -107,8 +108,9 @@ TDatRow::TDatRow(const TDatLineReader& reader, std::string_view line, std::size_
 
 void TDatRow::Require(std::size_t count, const char* purpose) const {
   if (FieldCount >= count) return;
-  Reader.Fail(std::string(What) + " has " + std::to_string(FieldCount) + (FieldCount == 1 ? " field" : " fields") +
-              "; expected at least " + std::to_string(count) + " (" + purpose + ")");
+  Reader.Fail(std::string(What) + " has " + std::to_string(FieldCount) +
+              (FieldCount == 1 ? " field" : " fields") + "; expected at least " + std::to_string(count) +
+              " (" + purpose + ")");
 }
 
 double TDatRow::Number(std::size_t index, const char* meaning) const {
@@ -123,7 +125,8 @@ std::int64_t TDatRow::Integer(std::size_t index, const char* meaning) const {
   std::string_view text = Fields[index];
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || stop != text.data() + text.size()) Fail(index, meaning, "a whole number");
+  if (text.empty() || error != std::errc() || stop != text.data() + text.size())
+    Fail(index, meaning, "a whole number");
   return value;
 }
 
@@ -152,9 +155,10 @@ double TDatRow::Longitude(std::size_t index, const char* meaning) const {
 }
 
 void TDatRow::Fail(std::size_t index, const char* meaning, const char* expected) const {
-  std::string problem = std::string(What) + ": field " + std::to_string(index + 1) + " should be " + meaning +
-                        ", " + expected;
-  problem += index < FieldCount ? ", found \"" + ShownDatText(Fields[index]) + "\"" : ", but the row ends before it";
+  std::string problem =
+      std::string(What) + ": field " + std::to_string(index + 1) + " should be " + meaning + ", " + expected;
+  problem +=
+      index < FieldCount ? ", found \"" + ShownDatText(Fields[index]) + "\"" : ", but the row ends before it";
   Reader.Fail(problem);
 }
 

@@ -39,9 +39,10 @@ bool TNavDatReader::Next(TNavaid& navaid) {
                        : code == kDME ? "DME (row 12)"
                                       : "DME (row 13)";
     const TDatRow row(Lines, line, fields, what);
-    row.Require(fields, regions ? "position, elevation, frequency, range, a number, identifier, terminal area, "
-                                  "region and name"
-                                : "position, elevation, frequency, range, a number, identifier and name");
+    row.Require(fields, regions
+                            ? "position, elevation, frequency, range, a number, identifier, terminal area, "
+                              "region and name"
+                            : "position, elevation, frequency, range, a number, identifier and name");
     navaid.Kind = code == kNDB ? TNavaidKind::NDB : code == kVOR ? TNavaidKind::VOR : TNavaidKind::DME;
     navaid.RowCode = code;
     navaid.Position = {row.Latitude(1, "the latitude"), row.Longitude(2, "the longitude")};

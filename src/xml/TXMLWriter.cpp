@@ -76,7 +76,8 @@ void TXMLWriter::Comment(std::string_view text) {
 void TXMLWriter::Open(std::string_view name, std::initializer_list<TXMLAttribute> attributes) {
   if (!IsElementName(name)) throw TXMLWriteError("\"" + std::string(name) + "\" is not an element name");
   if (!CanOpen(name)) {
-    throw TXMLWriteError("element \"" + std::string(name) + "\" cannot hold content inside an element of the same name");
+    throw TXMLWriteError("element \"" + std::string(name) +
+                         "\" cannot hold content inside an element of the same name");
   }
   StartTag(name, attributes);
   Buffer += ">\n";

@@ -20,8 +20,8 @@ inline double MetresPerDegreeNorth(double latitudeDeg) {
 // Metres per degree of longitude at a latitude.
 inline double MetresPerDegreeEast(double latitudeDeg) {
   const double s = std::sin(latitudeDeg * std::numbers::pi / 180);
-  return kSemiMajorAxisM / std::sqrt(1 - kEccentricitySquared * s * s) * std::cos(latitudeDeg * std::numbers::pi / 180) *
-         std::numbers::pi / 180;
+  return kSemiMajorAxisM / std::sqrt(1 - kEccentricitySquared * s * s) *
+         std::cos(latitudeDeg * std::numbers::pi / 180) * std::numbers::pi / 180;
 }
 
 }  // namespace corvandel::wgs84

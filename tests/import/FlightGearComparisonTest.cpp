@@ -67,14 +67,17 @@ struct TSourceBeacon {
 };
 
 bool IsElementName(const std::string& name) {
-  return !name.empty() && name.find_first_not_of("-0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz!?") ==
-                              std::string::npos && name[0] != '!' && name[0] != '?';
+  return !name.empty() &&
+         name.find_first_not_of("-0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz!?") ==
+             std::string::npos &&
+         name[0] != '!' && name[0] != '?';
 }
 
 class FlightGearComparison : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kFlightGear + "/Airports/apt.dat.gz") || !fs::exists(kFlightGear + "/Navaids/nav.dat.gz") ||
+    if (!fs::exists(kFlightGear + "/Airports/apt.dat.gz") ||
+        !fs::exists(kFlightGear + "/Navaids/nav.dat.gz") ||
         !fs::exists(kFlightGear + "/Navaids/fix.dat.gz")) {
       GTEST_SKIP() << "FlightGear's data is not installed in " << kFlightGear
                    << " (apt-get install flightgear-data-base); the comparison needs it";
@@ -108,7 +111,8 @@ TEST_F(FlightGearComparison, EddnPhnlAndBikfMatchTheFlightGearFiles) {
       return;
     }
     const int code = std::stoi(f[0]);
-    if (code == 2 || code == 3 || code == 12 || code == 13) beacons.push_back({code, f[7], std::stod(f[1]), std::stod(f[2])});
+    if (code == 2 || code == 3 || code == 12 || code == 13)
+      beacons.push_back({code, f[7], std::stod(f[1]), std::stod(f[2])});
   });
   ASSERT_EQ(runways.size(), kAirports.size());
 
@@ -116,7 +120,8 @@ TEST_F(FlightGearComparison, EddnPhnlAndBikfMatchTheFlightGearFiles) {
   const fs::path output = folder / "Airport.xml";
   TImportOptions options;
   std::string problem;
-  ASSERT_TRUE(ParseImportOptions({"BIKF", "EDDN", "PHNL", "-o", output.string()}, options, problem)) << problem;
+  ASSERT_TRUE(ParseImportOptions({"BIKF", "EDDN", "PHNL", "-o", output.string()}, options, problem))
+      << problem;
   RunImport(options, ResolveImportSources(options));
   std::string parseError;
   const auto airports = LoadAirportFile(output.string(), {}, &parseError);

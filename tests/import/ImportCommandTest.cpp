@@ -41,15 +41,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TOptionCase{"Codes", {"EDDN", "EDDM,EDDF"}, ""}, TOptionCase{"World", {"--world", "--quiet"}, ""},
         TOptionCase{"AroundAirport", {"--around", "EDDN:150"}, ""},
-        TOptionCase{"AroundPoint", {"--around=-21.3,-157.9:60"}, ""},
-        TOptionCase{"Help", {"--help"}, ""},
-        TOptionCase{"NoSelection", {"--fgdata", "/x"}, "say which airports to import: --world, --around EDDN:150, or ICAO codes (see --help)"},
-        TOptionCase{"TwoFolders", {"--fgdata", "/a", "--xplane", "/b", "EDDN"}, "--fgdata and --xplane name two sources; choose one"},
-        TOptionCase{"NoRadius", {"--around", "EDDN"}, "--around EDDN: expected an airport code or latitude,longitude, a colon and a radius in NM, such as EDDN:150 or 49.5,11.08:100"},
-        TOptionCase{"ZeroRadius", {"--around", "EDDN:0"}, "--around EDDN:0: the radius should be a number of nautical miles above 0 and up to 10800"},
-        TOptionCase{"BadPoint", {"--around", "95,11:10"}, "--around 95,11:10: the centre should be latitude,longitude in decimal degrees (such as 49.5,11.08, south and west negative)"},
-        TOptionCase{"FixRadius", {"EDDN", "--fix-radius", "-1"}, "--fix-radius -1: expected nautical miles from 0 to 600"},
-        TOptionCase{"FixLimit", {"EDDN", "--fix-limit=2.5"}, "--fix-limit 2.5: expected a whole number from 0 to 100000"},
+        TOptionCase{"AroundPoint", {"--around=-21.3,-157.9:60"}, ""}, TOptionCase{"Help", {"--help"}, ""},
+        TOptionCase{"NoSelection",
+                    {"--fgdata", "/x"},
+                    "say which airports to import: --world, --around EDDN:150, or ICAO codes (see --help)"},
+        TOptionCase{"TwoFolders",
+                    {"--fgdata", "/a", "--xplane", "/b", "EDDN"},
+                    "--fgdata and --xplane name two sources; choose one"},
+        TOptionCase{"NoRadius",
+                    {"--around", "EDDN"},
+                    "--around EDDN: expected an airport code or latitude,longitude, a colon and a radius in "
+                    "NM, such as EDDN:150 or 49.5,11.08:100"},
+        TOptionCase{
+            "ZeroRadius",
+            {"--around", "EDDN:0"},
+            "--around EDDN:0: the radius should be a number of nautical miles above 0 and up to 10800"},
+        TOptionCase{"BadPoint",
+                    {"--around", "95,11:10"},
+                    "--around 95,11:10: the centre should be latitude,longitude in decimal degrees (such as "
+                    "49.5,11.08, south and west negative)"},
+        TOptionCase{"FixRadius",
+                    {"EDDN", "--fix-radius", "-1"},
+                    "--fix-radius -1: expected nautical miles from 0 to 600"},
+        TOptionCase{"FixLimit",
+                    {"EDDN", "--fix-limit=2.5"},
+                    "--fix-limit 2.5: expected a whole number from 0 to 100000"},
         TOptionCase{"MissingValue", {"EDDN", "--output"}, "--output needs a value"},
         TOptionCase{"FlagWithValue", {"--world=yes"}, "--world takes no value"},
         TOptionCase{"Unknown", {"EDDN", "--fast"}, "unknown option --fast (see --help)"}),
@@ -70,7 +86,8 @@ TEST(ImportSources, FindsTheFilesOfAFlightGearFolder) {
 
   options.FixFile = Fixture("fix-600.dat");
   sources = ResolveImportSources(options);
-  EXPECT_EQ(sources.FixPath, Fixture("fix-600.dat")) << "a file named on the command line replaces the folder's";
+  EXPECT_EQ(sources.FixPath, Fixture("fix-600.dat"))
+      << "a file named on the command line replaces the folder's";
   EXPECT_EQ(sources.FixLabel, "fix-600.dat");
 
   fs::remove(folder / "Navaids/nav.dat.gz");
@@ -116,12 +133,13 @@ int RunProgram(const std::string& arguments, std::string& output) {
 TEST(ImportProgram, WritesTheFileOrSaysWhyNotWithItsExitCode) {
   TTempFolder folder;
   const fs::path output = folder / "Airport.xml";
-  const std::string files = "--apt '" + Fixture("apt-1000.dat") + "' --nav '" + Fixture("nav-810.dat") + "' --fix '" +
-                            Fixture("fix-600.dat") + "'";
+  const std::string files = "--apt '" + Fixture("apt-1000.dat") + "' --nav '" + Fixture("nav-810.dat") +
+                            "' --fix '" + Fixture("fix-600.dat") + "'";
   std::string printed;
   EXPECT_EQ(RunProgram(files + " ZZAA -o '" + output.string() + "'", printed), 0) << printed;
   EXPECT_EQ(printed.rfind("Wrote " + output.string() + " (", 0), 0u) << printed;
-  EXPECT_NE(printed.find("1 airports with 4 runway ends and 4 intersections, 2 VORs, 3 DMEs, 1 NDBs"), std::string::npos)
+  EXPECT_NE(printed.find("1 airports with 4 runway ends and 4 intersections, 2 VORs, 3 DMEs, 1 NDBs"),
+            std::string::npos)
       << printed;
   EXPECT_TRUE(fs::exists(output));
 
@@ -130,13 +148,17 @@ TEST(ImportProgram, WritesTheFileOrSaysWhyNotWithItsExitCode) {
 
   const fs::path badApt = folder / "apt.dat";
   WriteBytes(badApt, "I\n1300 Version - data cycle 2401\n99\n");
-  EXPECT_EQ(RunProgram("--apt '" + badApt.string() + "' --nav x --fix y ZZAA -o '" + output.string() + "'", printed), 1);
-  EXPECT_EQ(printed, "corvandel-import: " + badApt.string() +
-                         ":2: version 1300 of apt.dat is not one this importer reads (versions 850 to 1200)\n");
+  EXPECT_EQ(RunProgram("--apt '" + badApt.string() + "' --nav x --fix y ZZAA -o '" + output.string() + "'",
+                       printed),
+            1);
+  EXPECT_EQ(printed,
+            "corvandel-import: " + badApt.string() +
+                ":2: version 1300 of apt.dat is not one this importer reads (versions 850 to 1200)\n");
 
   EXPECT_EQ(RunProgram(files, printed), 2);
-  EXPECT_EQ(printed, "corvandel-import: say which airports to import: --world, --around EDDN:150, or ICAO codes (see "
-                     "--help)\n");
+  EXPECT_EQ(printed,
+            "corvandel-import: say which airports to import: --world, --around EDDN:150, or ICAO codes (see "
+            "--help)\n");
   EXPECT_EQ(RunProgram("--help", printed), 0);
   EXPECT_EQ(printed.rfind("Usage: corvandel-import", 0), 0u);
 }

@@ -35,7 +35,8 @@ class TTempFolder {
  public:
   TTempFolder() {
     static int count = 0;
-    Path = fs::temp_directory_path() / ("corvandel-import-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
+    Path = fs::temp_directory_path() /
+           ("corvandel-import-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
     fs::remove_all(Path);
     fs::create_directories(Path);
   }

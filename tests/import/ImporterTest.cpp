@@ -184,7 +184,8 @@ TEST(Importer, WritesSeaplaneBasesHeliportsAndTheirRunwaysOnlyWhenAskedFor) {
   Import({"ZZSB,ZZHP", "ZZAA", "--seaplane-bases", "--heliports", "-o", output.string()});
   const TAirports airports = Load(output);
   ASSERT_EQ(Codes(airports), (std::vector<std::string>{"ZZAA", "ZZHP", "ZZSB"}));
-  EXPECT_EQ(Names(Find(airports, "ZZAA").Runways), (std::vector<std::string>{"09L", "27R", "18", "36", "H1"}));
+  EXPECT_EQ(Names(Find(airports, "ZZAA").Runways),
+            (std::vector<std::string>{"09L", "27R", "18", "36", "H1"}));
   ExpectRunways(Find(airports, "ZZHP"), {{"H1", 50.6, 8.6, 20.0, 20.0, 360}});
   EXPECT_EQ(Names(Find(airports, "ZZSB").Runways), (std::vector<std::string>{"04", "22"}));
   EXPECT_EQ(Find(airports, "ZZSB").Runways[0]->Width, 131);
@@ -249,20 +250,24 @@ TEST(Importer, TwoImportsOfTheSameDataGiveTheSameBytesWithTheSourceInTheHeader) 
   Import({"--world", "-o", (folder / "second.xml").string()});
   const std::string first = ReadBytes(folder / "first.xml");
   EXPECT_EQ(first, ReadBytes(folder / "second.xml"));
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"first.xml", "second.xml"})) << "no temporary file stays";
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"first.xml", "second.xml"}))
+      << "no temporary file stays";
 
-  EXPECT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- Airport file for the Corvandel", 0), 0u);
+  EXPECT_EQ(
+      first.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- Airport file for the Corvandel", 0),
+      0u);
   // The header comment with its line breaks and indentation read as single blanks.
   std::string header;
   for (const char c : first.substr(0, first.find("-->"))) {
     const bool blank = c == ' ' || c == '\n';
     if (!blank || header.empty() || header.back() != ' ') header += blank ? ' ' : c;
   }
-  for (const char* text : {"from files named one by one: apt-1000.dat, nav-810.dat, fix-600.dat.",
-                           "Airports: every land airport. Intersections: within 15 NM of each airport, at most 40.",
-                           "Data cycle 2099.01 (apt.dat), 2099.01 (nav.dat), 2099.01 (fix.dat).",
-                           "apt.dat: 1000 Version - data cycle 2099.01, build 20990101, metadata AptXP1000. Copyright "
-                           "(c) 2099, Corvandel"}) {
+  for (const char* text :
+       {"from files named one by one: apt-1000.dat, nav-810.dat, fix-600.dat.",
+        "Airports: every land airport. Intersections: within 15 NM of each airport, at most 40.",
+        "Data cycle 2099.01 (apt.dat), 2099.01 (nav.dat), 2099.01 (fix.dat).",
+        "apt.dat: 1000 Version - data cycle 2099.01, build 20990101, metadata AptXP1000. Copyright "
+        "(c) 2099, Corvandel"}) {
     EXPECT_NE(header.find(text), std::string::npos) << text << "\n" << header;
   }
   EXPECT_EQ(first.find(CORVANDEL_DAT_FIXTURES), std::string::npos) << "no folder of the machine in the file";
@@ -273,12 +278,15 @@ TEST(Importer, AFailedImportLeavesTheOldFileAsItWas) {
   const fs::path output = folder / "Airport.xml";
   WriteBytes(output, "the old file");
   const fs::path badNav = folder / "bad-nav.dat";
-  WriteBytes(badNav, "I\n810 Version\n3 50.2 8.2 500 11500 130 1.0 ZAV ZULU VOR\n2 50.1 north 0 400 50 0.0 ZA ZULU NDB\n99\n");
+  WriteBytes(badNav,
+             "I\n810 Version\n3 50.2 8.2 500 11500 130 1.0 ZAV ZULU VOR\n2 50.1 north 0 400 50 0.0 ZA ZULU "
+             "NDB\n99\n");
   std::string error;
   Import({"ZZAA", "-o", output.string()}, &error, "apt-1000.dat", badNav.string());
-  EXPECT_EQ(error, badNav.string() +
-                       ":4: NDB (row 2): field 3 should be the longitude, a longitude in degrees (-180 to 180), "
-                       "found \"north\"");
+  EXPECT_EQ(error,
+            badNav.string() +
+                ":4: NDB (row 2): field 3 should be the longitude, a longitude in degrees (-180 to 180), "
+                "found \"north\"");
   EXPECT_EQ(ReadBytes(output), "the old file");
   EXPECT_EQ(folder.Files(), (std::vector<std::string>{"Airport.xml", "bad-nav.dat"}));
 

@@ -37,7 +37,8 @@ std::string ReadBytes(const std::string& path) {
 class TempFolder {
  public:
   TempFolder() {
-    Path = fs::temp_directory_path() / ("corvandel-dat-" + std::to_string(::getpid()) + "-" + std::to_string(Count++));
+    Path = fs::temp_directory_path() /
+           ("corvandel-dat-" + std::to_string(::getpid()) + "-" + std::to_string(Count++));
     fs::create_directories(Path);
   }
   ~TempFolder() { fs::remove_all(Path); }
@@ -137,7 +138,8 @@ TEST(AptDatReader, PlacesAnAirportByDatumRunwaysHelipadsOrTower) {
   const std::vector<TAptAirport> modern = ReadAirports(Fixture("apt-1100.dat"));
   ASSERT_EQ(modern.size(), 3u);
   ASSERT_TRUE(AirportReferencePoint(modern[0]).has_value());
-  EXPECT_DOUBLE_EQ(AirportReferencePoint(modern[0])->LatitudeDeg, 50.25) << "the datum comes before the runways";
+  EXPECT_DOUBLE_EQ(AirportReferencePoint(modern[0])->LatitudeDeg, 50.25)
+      << "the datum comes before the runways";
   EXPECT_DOUBLE_EQ(AirportReferencePoint(modern[0])->LongitudeDeg, 8.25);
   ASSERT_TRUE(AirportReferencePoint(modern[1]).has_value());
   EXPECT_DOUBLE_EQ(AirportReferencePoint(modern[1])->LatitudeDeg, 50.3) << "the tower, with nothing else";
@@ -161,7 +163,8 @@ TEST(AptDatReader, TurnsTheOldRunwayRowsOfVersion850IntoBothEnds) {
   EXPECT_EQ(north.Ends[0].Designator, "18");
   EXPECT_EQ(north.Ends[1].Designator, "36");
   const double halfDeg = 2500 * 0.3048 / wgs84::MetresPerDegreeNorth(50.0);
-  EXPECT_NEAR(north.Ends[0].Position.LatitudeDeg, 50.0 + halfDeg, 1e-8) << "runway 18 begins north of the centre";
+  EXPECT_NEAR(north.Ends[0].Position.LatitudeDeg, 50.0 + halfDeg, 1e-8)
+      << "runway 18 begins north of the centre";
   EXPECT_NEAR(north.Ends[1].Position.LatitudeDeg, 50.0 - halfDeg, 1e-8);
   EXPECT_NEAR(north.Ends[0].Position.LongitudeDeg, 9.0, 1e-9);
   EXPECT_NEAR(north.LengthM, 5000 * 0.3048, 1e-9);
@@ -194,8 +197,8 @@ TEST_P(NavDatVersions, ReadsNDBsVORsAndDMEsAndPassesOverTheRest) {
   std::vector<std::string> seen;
   for (const TNavaid& navaid : navaids)
     seen.push_back(std::to_string(navaid.RowCode) + " " + navaid.Ident);
-  EXPECT_EQ(seen, (std::vector<std::string>{"2 ZA", "3 ZAV", "12 ZAV", "12 IZA", "13 ZDM", "3 ZNO", "3 ZIN", "2 ZFA",
-                                            "2 Z.B"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"2 ZA", "3 ZAV", "12 ZAV", "12 IZA", "13 ZDM", "3 ZNO", "3 ZIN",
+                                            "2 ZFA", "2 Z.B"}));
   EXPECT_EQ(navaids[0].Kind, TNavaidKind::NDB);
   EXPECT_EQ(navaids[0].Name, "ZULU ALPHA NDB");
   EXPECT_DOUBLE_EQ(navaids[0].Position.LatitudeDeg, 50.1);
@@ -204,8 +207,11 @@ TEST_P(NavDatVersions, ReadsNDBsVORsAndDMEsAndPassesOverTheRest) {
   EXPECT_EQ(navaids[4].Kind, TNavaidKind::DME);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, NavDatVersions, ::testing::Values("nav-810.dat", "nav-1150.dat", "nav-1200.dat"),
-                         [](const auto& param) { return std::string(param.param).substr(4, 4 - (param.param[7] == '.')); });
+INSTANTIATE_TEST_SUITE_P(Layouts, NavDatVersions,
+                         ::testing::Values("nav-810.dat", "nav-1150.dat", "nav-1200.dat"),
+                         [](const auto& param) {
+                           return std::string(param.param).substr(4, 4 - (param.param[7] == '.'));
+                         });
 
 class FixDatVersions : public ::testing::TestWithParam<const char*> {};
 
@@ -219,8 +225,11 @@ TEST_P(FixDatVersions, ReadsEveryIntersection) {
   EXPECT_DOUBLE_EQ(fixes[8].Position.LongitudeDeg, -179.99);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, FixDatVersions, ::testing::Values("fix-600.dat", "fix-1101.dat", "fix-1200.dat"),
-                         [](const auto& param) { return std::string(param.param).substr(4, 4 - (param.param[7] == '.')); });
+INSTANTIATE_TEST_SUITE_P(Layouts, FixDatVersions,
+                         ::testing::Values("fix-600.dat", "fix-1101.dat", "fix-1200.dat"),
+                         [](const auto& param) {
+                           return std::string(param.param).substr(4, 4 - (param.param[7] == '.'));
+                         });
 
 TEST(DatLineReader, ReadsGzipAsThePlainFileAndTellsACutShortOne) {
   const std::string plain = ReadBytes(Fixture("apt-1000.dat"));
@@ -270,8 +279,7 @@ class DatReaderRefuses : public ::testing::TestWithParam<TBadFile> {};
 const std::string kAptHead = "I\n1000 Version - data cycle 2099.01\n";
 const std::string kNavHead = "I\n810 Version - data cycle 2099.01\n";
 const std::string kFixHead = "I\n600 Version - data cycle 2099.01\n";
-const std::string kRunwayEnds =
-    " 09 50.0 8.0 0.00 0.00 3 1 0 1 27 50.0 8.05 0.00 0.00 3 2 1 1\n";
+const std::string kRunwayEnds = " 09 50.0 8.0 0.00 0.00 3 1 0 1 27 50.0 8.05 0.00 0.00 3 2 1 1\n";
 
 TEST_P(DatReaderRefuses, WithTheFileLineAndWhatWasExpected) {
   const TBadFile& c = GetParam();
@@ -301,15 +309,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TBadFile{"Empty", TDatKind::Airports, "", "test.dat: is empty; expected an X-Plane apt.dat file"},
         TBadFile{"NotADataFile", TDatKind::Navaids, "\n<?xml version=\"1.0\"?>\n",
-                 "test.dat:2: expected \"I\" or \"A\" and the version line that begin an X-Plane nav.dat file (such "
+                 "test.dat:2: expected \"I\" or \"A\" and the version line that begin an X-Plane nav.dat "
+                 "file (such "
                  "as \"1000 Version - data cycle ...\"), found \"<?xml version=\"1.0\"?>\""},
         TBadFile{"NoVersion", TDatKind::Fixes, "I\nVersion 600\n",
-                 "test.dat:2: expected the version line of fix.dat (such as \"1000 Version - data cycle ...\"), found "
+                 "test.dat:2: expected the version line of fix.dat (such as \"1000 Version - data cycle "
+                 "...\"), found "
                  "\"Version 600\""},
         TBadFile{"NumberWithoutVersion", TDatKind::Fixes, "I\n 50.0 8.0 ZNEAR\n99\n",
-                 "test.dat:2: expected the version line of fix.dat (such as \"1000 Version - data cycle ...\"), found "
+                 "test.dat:2: expected the version line of fix.dat (such as \"1000 Version - data cycle "
+                 "...\"), found "
                  "\"50.0 8.0 ZNEAR\""},
-        TBadFile{"VersionTooOld", TDatKind::Airports, "I\n810 Version - data cycle 2008.01\n1 0 0 0 ZZAA A\n99\n",
+        TBadFile{"VersionTooOld", TDatKind::Airports,
+                 "I\n810 Version - data cycle 2008.01\n1 0 0 0 ZZAA A\n99\n",
                  "test.dat:2: version 810 of apt.dat is not one this importer reads (versions 850 to 1200)"},
         TBadFile{"VersionTooNew", TDatKind::Navaids, "A\n1300 Version\n99\n",
                  "test.dat:2: version 1300 of nav.dat is not one this importer reads (versions 810 to 1200)"},
@@ -319,49 +331,72 @@ INSTANTIATE_TEST_SUITE_P(
                  "test.dat:4: row 100 stands before the first airport header (row 1, 16 or 17)"},
         TBadFile{"RowCodeNotANumber", TDatKind::Airports, kAptHead + "1 0 0 0 ZZAA A\nX1 2 3\n99\n",
                  "test.dat:4: expected a row code (a whole number) at the start of the row, found \"X1\""},
-        TBadFile{"HeaderWithoutCode", TDatKind::Airports, kAptHead + "1 0 0 0\n99\n",
-                 "test.dat:3: airport header (row 1) has 4 fields; expected at least 5 (row code, elevation, two "
-                 "flags, identifier and name)"},
-        TBadFile{"RunwayCut", TDatKind::Airports, kAptHead + "1 0 0 0 ZZAA A\n100 45 1 0 0.25 1 2 1 09 50.0 8.0\n99\n",
-                 "test.dat:4: land runway (row 100) has 11 fields; expected at least 26 (width, surface, shoulder, "
-                 "smoothness, lights and signs, then for each end its designator, position, displaced threshold, "
-                 "overrun, markings and lights)"},
-        TBadFile{"RunwayLatitude", TDatKind::Airports,
-                 kAptHead + "1 0 0 0 ZZAA A\n100 45 1 0 0.25 1 2 1 09 5O.0 8.0 0.00 0.00 3 1 0 1 27 50.0 8.05 0 0 3 2 1 1\n99\n",
-                 "test.dat:4: land runway (row 100): field 10 should be the first end's latitude, a latitude in "
-                 "degrees (-90 to 90), found \"5O.0\""},
-        TBadFile{"RunwayBeyondThePole", TDatKind::Airports,
-                 kAptHead + "1 0 0 0 ZZAA A\n100 45 1 0 0.25 1 2 1 09 50.0 8.0 0.00 0.00 3 1 0 1 27 95.0 8.05 0 0 3 2 1 1\n99\n",
-                 "test.dat:4: land runway (row 100): field 19 should be the second end's latitude, a latitude in "
-                 "degrees (-90 to 90), found \"95.0\""},
-        TBadFile{"NegativeWidth", TDatKind::Airports, kAptHead + "1 0 0 0 ZZAA A\n100 -45 1 0 0.25 1 2 1" + kRunwayEnds + "99\n",
-                 "test.dat:4: land runway (row 100): field 2 should be the width in metres, a number of 0 or more, "
+        TBadFile{
+            "HeaderWithoutCode", TDatKind::Airports, kAptHead + "1 0 0 0\n99\n",
+            "test.dat:3: airport header (row 1) has 4 fields; expected at least 5 (row code, elevation, two "
+            "flags, identifier and name)"},
+        TBadFile{
+            "RunwayCut", TDatKind::Airports,
+            kAptHead + "1 0 0 0 ZZAA A\n100 45 1 0 0.25 1 2 1 09 50.0 8.0\n99\n",
+            "test.dat:4: land runway (row 100) has 11 fields; expected at least 26 (width, surface, "
+            "shoulder, "
+            "smoothness, lights and signs, then for each end its designator, position, displaced threshold, "
+            "overrun, markings and lights)"},
+        TBadFile{
+            "RunwayLatitude", TDatKind::Airports,
+            kAptHead + "1 0 0 0 ZZAA A\n100 45 1 0 0.25 1 2 1 09 5O.0 8.0 0.00 0.00 3 1 0 1 27 50.0 8.05 0 0 "
+                       "3 2 1 1\n99\n",
+            "test.dat:4: land runway (row 100): field 10 should be the first end's latitude, a latitude in "
+            "degrees (-90 to 90), found \"5O.0\""},
+        TBadFile{
+            "RunwayBeyondThePole", TDatKind::Airports,
+            kAptHead + "1 0 0 0 ZZAA A\n100 45 1 0 0.25 1 2 1 09 50.0 8.0 0.00 0.00 3 1 0 1 27 95.0 8.05 0 0 "
+                       "3 2 1 1\n99\n",
+            "test.dat:4: land runway (row 100): field 19 should be the second end's latitude, a latitude in "
+            "degrees (-90 to 90), found \"95.0\""},
+        TBadFile{"NegativeWidth", TDatKind::Airports,
+                 kAptHead + "1 0 0 0 ZZAA A\n100 -45 1 0 0.25 1 2 1" + kRunwayEnds + "99\n",
+                 "test.dat:4: land runway (row 100): field 2 should be the width in metres, a number of 0 or "
+                 "more, "
                  "found \"-45\""},
-        TBadFile{"OldRunwayNumber", TDatKind::Airports,
-                 "I\n850 Version\n1 0 0 0 ZZAA A\n10 50.0 8.0 9L 90.0 3000 0.0 0.0 75 101101 1 0 1 0.25 0\n99\n",
-                 "test.dat:4: runway or taxiway (row 10): field 4 should be the runway number, such as 08x, 26L, xxx "
-                 "for a taxiway or H1x for a helipad, found \"9L\""},
-        TBadFile{"HelipadLength", TDatKind::Airports, kAptHead + "1 0 0 0 ZZAA A\n102 H1 50.0 8.0 0.0 long 20 1 0 0 0.0 0\n99\n",
-                 "test.dat:4: helipad (row 102): field 6 should be the length in metres, a number of 0 or more, found "
+        TBadFile{
+            "OldRunwayNumber", TDatKind::Airports,
+            "I\n850 Version\n1 0 0 0 ZZAA A\n10 50.0 8.0 9L 90.0 3000 0.0 0.0 75 101101 1 0 1 0.25 0\n99\n",
+            "test.dat:4: runway or taxiway (row 10): field 4 should be the runway number, such as 08x, 26L, "
+            "xxx "
+            "for a taxiway or H1x for a helipad, found \"9L\""},
+        TBadFile{"HelipadLength", TDatKind::Airports,
+                 kAptHead + "1 0 0 0 ZZAA A\n102 H1 50.0 8.0 0.0 long 20 1 0 0 0.0 0\n99\n",
+                 "test.dat:4: helipad (row 102): field 6 should be the length in metres, a number of 0 or "
+                 "more, found "
                  "\"long\""},
         TBadFile{"BeaconWithoutName", TDatKind::Navaids, kNavHead + "3 50.2 8.2 500 11500 130 1.0 ZAV\n99\n",
-                 "test.dat:3: VOR (row 3) has 8 fields; expected at least 9 (position, elevation, frequency, range, "
+                 "test.dat:3: VOR (row 3) has 8 fields; expected at least 9 (position, elevation, frequency, "
+                 "range, "
                  "a number, identifier and name)"},
-        TBadFile{"BeaconRegionMissing", TDatKind::Navaids, "I\n1150 Version\n2 50.1 8.1 0 400 50 0.0 ZA ZULU NDB\n99\n",
-                 "test.dat:3: NDB (row 2) has 10 fields; expected at least 11 (position, elevation, frequency, range, "
+        TBadFile{"BeaconRegionMissing", TDatKind::Navaids,
+                 "I\n1150 Version\n2 50.1 8.1 0 400 50 0.0 ZA ZULU NDB\n99\n",
+                 "test.dat:3: NDB (row 2) has 10 fields; expected at least 11 (position, elevation, "
+                 "frequency, range, "
                  "a number, identifier, terminal area, region and name)"},
-        TBadFile{"BeaconLongitude", TDatKind::Navaids, kNavHead + "13 50.3 190.0 500 11200 40 0.0 ZDM ZULU DME\n99\n",
-                 "test.dat:3: DME (row 13): field 3 should be the longitude, a longitude in degrees (-180 to 180), "
+        TBadFile{"BeaconLongitude", TDatKind::Navaids,
+                 kNavHead + "13 50.3 190.0 500 11200 40 0.0 ZDM ZULU DME\n99\n",
+                 "test.dat:3: DME (row 13): field 3 should be the longitude, a longitude in degrees (-180 to "
+                 "180), "
                  "found \"190.0\""},
-        TBadFile{"BeaconFrequency", TDatKind::Navaids, kNavHead + "2 50.1 8.1 0 four 50 0.0 ZA ZULU NDB\n99\n",
+        TBadFile{"BeaconFrequency", TDatKind::Navaids,
+                 kNavHead + "2 50.1 8.1 0 four 50 0.0 ZA ZULU NDB\n99\n",
                  "test.dat:3: NDB (row 2): field 5 should be the frequency, a number, found \"four\""},
         TBadFile{"FixWithoutName", TDatKind::Fixes, kFixHead + " 50.05 8.0\n99\n",
-                 "test.dat:3: intersection has 2 fields; expected at least 3 (latitude, longitude and identifier)"},
-        TBadFile{"FixRegionMissing", TDatKind::Fixes, "I\n1101 Version\n 50.05 8.0 ZNEAR\n99\n",
-                 "test.dat:3: intersection has 3 fields; expected at least 5 (latitude, longitude, identifier, "
-                 "terminal area and region)"},
+                 "test.dat:3: intersection has 2 fields; expected at least 3 (latitude, longitude and "
+                 "identifier)"},
+        TBadFile{
+            "FixRegionMissing", TDatKind::Fixes, "I\n1101 Version\n 50.05 8.0 ZNEAR\n99\n",
+            "test.dat:3: intersection has 3 fields; expected at least 5 (latitude, longitude, identifier, "
+            "terminal area and region)"},
         TBadFile{"FixLatitude", TDatKind::Fixes, kFixHead + " nan 8.0 ZNEAR\n99\n",
-                 "test.dat:3: intersection: field 1 should be the latitude, a latitude in degrees (-90 to 90), found "
+                 "test.dat:3: intersection: field 1 should be the latitude, a latitude in degrees (-90 to "
+                 "90), found "
                  "\"nan\""},
         TBadFile{"FixListCutShort", TDatKind::Fixes, kFixHead + " 50.05 8.0 ZNEAR\n",
                  "test.dat:3: the file ends without its closing line \"99\" (it may be cut short)"}),
@@ -369,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DatLineReader, TakesAVersionLineWithoutTheLineBeforeItAsFlightGearWritesIt) {
   const std::string text =
-      "\r\n810 Version - data cycle 2013.10, build 20131334.\r\n\r\n2 50.1 8.1 0 400 50 0.0 ZA ZULU NDB\r\n99\r\n";
+      "\r\n810 Version - data cycle 2013.10, build 20131334.\r\n\r\n2 50.1 8.1 0 400 50 0.0 ZA ZULU "
+      "NDB\r\n99\r\n";
   TDatLineReader lines(text, "nav.dat");
   TNavDatReader reader(lines);
   EXPECT_EQ(reader.Header().Version, 810);

@@ -66,7 +66,8 @@ TEST(XMLWriter, EverythingWrittenReadsBackAsWritten) {
   writer.Close();
   ASSERT_TRUE(writer.Finish());
   const std::string text = out.str();
-  EXPECT_NE(text.find("<!-- a  b, 'quoted' - (cf. https://example.org/a) (c) 2013 (c) ?t? -->"), std::string::npos)
+  EXPECT_NE(text.find("<!-- a  b, 'quoted' - (cf. https://example.org/a) (c) 2013 (c) ?t? -->"),
+            std::string::npos)
       << text;
 
   const auto document = Read(text);

@@ -22,7 +22,8 @@ bool ReadNumber(const std::string& text, double& value) {
 bool ReadCircle(const std::string& text, TImportCircle& circle, std::string& error) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) {
-    error = "--around " + text + ": expected an airport code or latitude,longitude, a colon and a radius in NM, "
+    error = "--around " + text +
+            ": expected an airport code or latitude,longitude, a colon and a radius in NM, "
             "such as EDDN:150 or 49.5,11.08:100";
     return false;
   }
@@ -38,7 +39,8 @@ bool ReadCircle(const std::string& text, TImportCircle& circle, std::string& err
     if (!ReadNumber(centre.substr(0, comma), point.LatitudeDeg) ||
         !ReadNumber(centre.substr(comma + 1), point.LongitudeDeg) || std::fabs(point.LatitudeDeg) > 90.0 ||
         std::fabs(point.LongitudeDeg) > 180.0) {
-      error = "--around " + text + ": the centre should be latitude,longitude in decimal degrees (such as "
+      error = "--around " + text +
+              ": the centre should be latitude,longitude in decimal degrees (such as "
               "49.5,11.08, south and west negative)";
       return false;
     }
@@ -52,7 +54,8 @@ bool ReadCircle(const std::string& text, TImportCircle& circle, std::string& err
 
 }  // namespace
 
-bool ParseImportOptions(const std::vector<std::string>& arguments, TImportOptions& options, std::string& error) {
+bool ParseImportOptions(const std::vector<std::string>& arguments, TImportOptions& options,
+                        std::string& error) {
   options = TImportOptions{};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string argument = arguments[i];
@@ -146,7 +149,8 @@ bool ParseImportOptions(const std::vector<std::string>& arguments, TImportOption
       std::size_t start = 0;
       while (start <= argument.size()) {
         const std::size_t comma = argument.find(',', start);
-        const std::string code = argument.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string code =
+            argument.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!code.empty()) options.Codes.push_back(code);
         if (comma == std::string::npos) break;
         start = comma + 1;

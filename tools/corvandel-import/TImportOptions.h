@@ -13,7 +13,7 @@ struct TImportCircle {
   std::string Airport;             // the centre airport's code, or empty when Point is set
   std::optional<TGeoPoint> Point;  // the centre as latitude and longitude
   double RadiusNm = 0.0;
-  std::string Text;                // as the user wrote it, for the file's header
+  std::string Text;  // as the user wrote it, for the file's header
 };
 
 // What corvandel-import was asked to do.
@@ -47,7 +47,8 @@ inline constexpr const char* kDebianFlightGearFolder = "/usr/share/games/flightg
 
 // Reads the command line (without the program name). False with a message naming the argument at
 // the first problem.
-bool ParseImportOptions(const std::vector<std::string>& arguments, TImportOptions& options, std::string& error);
+bool ParseImportOptions(const std::vector<std::string>& arguments, TImportOptions& options,
+                        std::string& error);
 
 // The text of --help.
 std::string ImportUsage();

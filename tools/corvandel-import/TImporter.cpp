@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <system_error>
 #include <tuple>
@@ -104,7 +104,8 @@ std::string WholeDegrees(double bearing) {
 // RUNWAY hold content, so an airport of either name would be ended early by the reader, and so
 // would one named as its own group.
 bool IsWritableAirportCode(std::string_view code) {
-  return TXMLWriter::IsElementName(code) && code != kAirportGroup && code != kFixGroup && code != kRunwayGroup;
+  return TXMLWriter::IsElementName(code) && code != kAirportGroup && code != kFixGroup &&
+         code != kRunwayGroup;
 }
 
 std::string Upper(std::string text) {
@@ -181,8 +182,10 @@ class TImportRun {
   std::array<std::vector<const TPointRecord*>, 3> ChosenNavaids;
 
   std::vector<TPointRecord> Fixes;
-  // The fixes by one-degree cell: FixCellStart[cell] .. FixCellStart[cell + 1] in FixOrder.
+  // The fixes by one-degree cell: FixCellStart[cell] .. FixCellStart[cell + 1] in FixOrder, and
+  // their positions in the same order, so that a search runs through adjacent memory.
   std::vector<std::uint32_t> FixOrder;
+  std::vector<TGeoPoint> FixOrderPositions;
   std::vector<std::uint32_t> FixCellStart;
 };
 
@@ -202,7 +205,8 @@ TImportReport TImportRun::Run() {
   // A folder that cannot take the file is known before the long reading starts.
   const fs::path output(Options.Output);
   std::error_code error;
-  if (fs::is_directory(output, error)) throw TImportError(Options.Output + " is a folder; name the file to write");
+  if (fs::is_directory(output, error))
+    throw TImportError(Options.Output + " is a folder; name the file to write");
   const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, error)) {
     throw TImportError("cannot write " + Options.Output + ": there is no folder " + folder.string());
@@ -224,7 +228,9 @@ TImportReport TImportRun::Run() {
   try {
     {
       std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-      if (!out) throw TImportError("cannot create " + partial.string() + ": " + std::generic_category().message(errno));
+      if (!out)
+        throw TImportError("cannot create " + partial.string() + ": " +
+                           std::generic_category().message(errno));
       Write(chosen, out);
       out.close();
       if (!out) throw TImportError("cannot write " + partial.string() + " (is the disk full?)");
@@ -232,7 +238,8 @@ TImportReport TImportRun::Run() {
     fs::rename(partial, output);
   } catch (const fs::filesystem_error& failure) {
     fs::remove(partial, error);
-    throw TImportError("cannot put the new file in place of " + Options.Output + ": " + failure.code().message());
+    throw TImportError("cannot put the new file in place of " + Options.Output + ": " +
+                       failure.code().message());
   } catch (...) {
     fs::remove(partial, error);
     throw;
@@ -247,6 +254,7 @@ void TImportRun::ReadAirports() {
   TAptDatReader reader(*lines);
   Headers.Apt = reader.Header();
   TAptAirport airport;
+  Progress.Reading(Sources.AptPath, lines->LineNumber());
   while (reader.Next(airport)) {
     Progress.Reading(Sources.AptPath, lines->LineNumber());
     const bool wanted = airport.Kind == TAptAirportKind::Land ||
@@ -260,7 +268,8 @@ void TImportRun::ReadAirports() {
     }
     if (!IsWritableAirportCode(airport.ICAO)) {
       ++Report.UnwritableNames;
-      LeftOut.emplace(airport.ICAO, " cannot be written: the airport file cannot hold that name as an element");
+      LeftOut.emplace(airport.ICAO,
+                      " cannot be written: the airport file cannot hold that name as an element");
       continue;
     }
     const std::optional<TGeoPoint> position = AirportReferencePoint(airport);
@@ -295,14 +304,16 @@ void TImportRun::ReadAirports() {
         out.Longitude = Decimal(end.Position.LongitudeDeg);
         out.LengthFt = Feet(runway.LengthM);
         out.WidthFt = Feet(runway.WidthM);
-        out.DirectionDeg = WholeDegrees(runway.EndCount == 1 ? runway.HeadingDeg
-                                                             : RunwayBearingDeg(end.Position, runway.Ends[1 - i].Position));
+        out.DirectionDeg =
+            WholeDegrees(runway.EndCount == 1 ? runway.HeadingDeg
+                                              : RunwayBearingDeg(end.Position, runway.Ends[1 - i].Position));
         record.Ends.push_back(std::move(out));
       }
     }
     AirportIndex.emplace(record.ICAO, Airports.size());
     Airports.push_back(std::move(record));
   }
+  Progress.Reading(Sources.AptPath, lines->LineNumber());
 }
 
 const TAirportRecord& TImportRun::FindRequested(const std::string& code) const {
@@ -341,6 +352,7 @@ void TImportRun::ReadNavaids() {
   TNavDatReader reader(*lines);
   Headers.Nav = reader.Header();
   TNavaid navaid;
+  Progress.Reading(Sources.NavPath, lines->LineNumber());
   while (reader.Next(navaid)) {
     Progress.Reading(Sources.NavPath, lines->LineNumber());
     if (!TXMLWriter::IsElementName(navaid.Ident)) {
@@ -350,6 +362,7 @@ void TImportRun::ReadNavaids() {
     const std::size_t group = navaid.Kind == TNavaidKind::VOR ? 0 : navaid.Kind == TNavaidKind::DME ? 1 : 2;
     Navaids[group].push_back({navaid.Ident, navaid.Position, WrittenPosition(navaid.Position)});
   }
+  Progress.Reading(Sources.NavPath, lines->LineNumber());
 }
 
 void TImportRun::ReadFixes() {
@@ -357,6 +370,8 @@ void TImportRun::ReadFixes() {
   TFixDatReader reader(*lines);
   Headers.Fix = reader.Header();
   TFix fix;
+  Fixes.reserve(1 << 17);
+  Progress.Reading(Sources.FixPath, lines->LineNumber());
   while (reader.Next(fix)) {
     if ((lines->LineNumber() & 0xFFF) == 0) Progress.Reading(Sources.FixPath, lines->LineNumber());
     if (!TXMLWriter::IsElementName(fix.Ident)) {
@@ -373,15 +388,20 @@ void TImportRun::ReadFixes() {
   std::vector<std::uint32_t> cells(Fixes.size());
   for (std::size_t i = 0; i < Fixes.size(); ++i) {
     const TGeoPoint& p = Fixes[i].Position;
-    cells[i] = static_cast<std::uint32_t>(LatitudeCell(p.LatitudeDeg) * kLongitudeCells + LongitudeCell(p.LongitudeDeg));
+    cells[i] = static_cast<std::uint32_t>(LatitudeCell(p.LatitudeDeg) * kLongitudeCells +
+                                          LongitudeCell(p.LongitudeDeg));
     ++FixCellStart[cells[i] + 1];
   }
   for (std::size_t c = 1; c < FixCellStart.size(); ++c)
     FixCellStart[c] += FixCellStart[c - 1];
   FixOrder.resize(Fixes.size());
+  FixOrderPositions.resize(Fixes.size());
   std::vector<std::uint32_t> next(FixCellStart.begin(), FixCellStart.end() - 1);
-  for (std::size_t i = 0; i < Fixes.size(); ++i)
-    FixOrder[next[cells[i]]++] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < Fixes.size(); ++i) {
+    const std::uint32_t slot = next[cells[i]]++;
+    FixOrder[slot] = static_cast<std::uint32_t>(i);
+    FixOrderPositions[slot] = Fixes[i].Position;
+  }
 }
 
 void TImportRun::SelectNavaids(const std::vector<const TAirportRecord*>& airports) {
@@ -390,7 +410,8 @@ void TImportRun::SelectNavaids(const std::vector<const TAirportRecord*>& airport
   // at the date line. Airports by whole-degree cell of what the console reads.
   std::unordered_map<std::int64_t, std::vector<const TAirportRecord*>> cells;
   const auto key = [](double latitude, double longitude) {
-    return static_cast<std::int64_t>(std::floor(latitude)) * 100000 + static_cast<std::int64_t>(std::floor(longitude));
+    return static_cast<std::int64_t>(std::floor(latitude)) * 100000 +
+           static_cast<std::int64_t>(std::floor(longitude));
   };
   for (const TAirportRecord* airport : airports)
     cells[key(airport->Written.Read.LatitudeDeg, airport->Written.Read.LongitudeDeg)].push_back(airport);
@@ -430,12 +451,13 @@ void TImportRun::FixesOf(const TAirportRecord& airport, std::vector<const TPoint
   const double farthest = std::fabs(centre.LatitudeDeg) + spanLat;
   int firstColumn = 0;
   int columns = kLongitudeCells;
+  double spanLon = 360.0;
   if (farthest < 89.0) {
-    const double spanLon = spanLat / std::cos(farthest * std::numbers::pi / 180.0);
+    spanLon = spanLat / std::cos(farthest * std::numbers::pi / 180.0);
     if (spanLon < 179.0) {
       firstColumn = static_cast<int>(std::floor(centre.LongitudeDeg - spanLon)) + 180;
-      columns = std::min(kLongitudeCells, static_cast<int>(std::floor(centre.LongitudeDeg + spanLon)) + 180 -
-                                              firstColumn + 1);
+      columns = std::min(kLongitudeCells,
+                         static_cast<int>(std::floor(centre.LongitudeDeg + spanLon)) + 180 - firstColumn + 1);
     }
   }
   std::vector<std::pair<double, const TPointRecord*>> found;
@@ -444,9 +466,14 @@ void TImportRun::FixesOf(const TAirportRecord& airport, std::vector<const TPoint
       const int column = ((firstColumn + k) % kLongitudeCells + kLongitudeCells) % kLongitudeCells;
       const std::size_t cell = static_cast<std::size_t>(row * kLongitudeCells + column);
       for (std::uint32_t i = FixCellStart[cell]; i < FixCellStart[cell + 1]; ++i) {
-        const TPointRecord& fix = Fixes[FixOrder[i]];
-        const double distance = DistanceNm(centre, fix.Position);
-        if (distance <= radius) found.emplace_back(distance, &fix);
+        const TGeoPoint& position = FixOrderPositions[i];
+        // The same bounds point by point, before the exact distance.
+        if (std::fabs(position.LatitudeDeg - centre.LatitudeDeg) > spanLat) continue;
+        double east = std::fabs(position.LongitudeDeg - centre.LongitudeDeg);
+        if (east > 180.0) east = 360.0 - east;
+        if (east > spanLon) continue;
+        const double distance = DistanceNm(centre, position);
+        if (distance <= radius) found.emplace_back(distance, &Fixes[FixOrder[i]]);
       }
     }
   }
@@ -496,16 +523,20 @@ std::string TImportRun::HeaderComment() const {
 
   // Each paragraph on lines of its own, its further lines indented.
   const std::string indent(4, ' ');
-  const auto cycle = [](const TDatHeader& header) { return header.DataCycle.empty() ? "unknown" : header.DataCycle; };
+  const auto cycle = [](const TDatHeader& header) {
+    return header.DataCycle.empty() ? "unknown" : header.DataCycle;
+  };
   const std::string paragraphs[] = {
-      "Airport file for the Corvandel radar console: airports with their intersections and runways, then VORs, DMEs "
+      "Airport file for the Corvandel radar console: airports with their intersections and runways, then "
+      "VORs, DMEs "
       "and NDBs.",
-      "Made by corvandel-import from " + Sources.Origin + ": " + Sources.AptLabel + ", " + Sources.NavLabel + ", " +
-          Sources.FixLabel + ".",
+      "Made by corvandel-import from " + Sources.Origin + ": " + Sources.AptLabel + ", " + Sources.NavLabel +
+          ", " + Sources.FixLabel + ".",
       "Airports: " + selection + ". Intersections: " + fixes + ".",
-      "Data cycle " + cycle(Headers.Apt) + " (apt.dat), " + cycle(Headers.Nav) + " (nav.dat), " + cycle(Headers.Fix) +
-          " (fix.dat).",
-      "The data keeps the copyright and licence of its source; keep this notice with the file. The source files say:",
+      "Data cycle " + cycle(Headers.Apt) + " (apt.dat), " + cycle(Headers.Nav) + " (nav.dat), " +
+          cycle(Headers.Fix) + " (fix.dat).",
+      "The data keeps the copyright and licence of its source; keep this notice with the file. The source "
+      "files say:",
       "apt.dat: " + Headers.Apt.Text,
       "nav.dat: " + Headers.Nav.Text,
       "fix.dat: " + Headers.Fix.Text,
@@ -605,25 +636,30 @@ TImportSources ResolveImportSources(const TImportOptions& options) {
   std::error_code error;
   if (!options.XPlaneFolder.empty() || !options.FlightGearFolder.empty() || !allFiles) {
     const bool xplane = !options.XPlaneFolder.empty();
-    const std::string folder = xplane                               ? options.XPlaneFolder
+    const std::string folder = xplane                              ? options.XPlaneFolder
                                : !options.FlightGearFolder.empty() ? options.FlightGearFolder
                                                                    : kDebianFlightGearFolder;
     if (!fs::is_directory(folder, error)) {
       if (xplane) throw TImportError("there is no X-Plane folder " + folder);
-      if (!options.FlightGearFolder.empty()) throw TImportError("there is no FlightGear data folder " + folder);
-      throw TImportError(std::string("there is no FlightGear data in ") + kDebianFlightGearFolder +
-                         " (Debian's flightgear-data-base); name a FlightGear data folder with --fgdata DIR, an "
-                         "X-Plane folder with --xplane DIR, or the three files with --apt, --nav and --fix");
+      if (!options.FlightGearFolder.empty())
+        throw TImportError("there is no FlightGear data folder " + folder);
+      throw TImportError(
+          std::string("there is no FlightGear data in ") + kDebianFlightGearFolder +
+          " (Debian's flightgear-data-base); name a FlightGear data folder with --fgdata DIR, an "
+          "X-Plane folder with --xplane DIR, or the three files with --apt, --nav and --fix");
     }
     sources.Origin = xplane ? "X-Plane data" : "FlightGear data";
     using TCandidates = std::vector<const char*>;
-    const TCandidates apt = xplane ? TCandidates{"Custom Data/apt.dat", "Global Scenery/Global Airports/Earth nav data/apt.dat",
-                                                 "Resources/default scenery/default apt dat/Earth nav data/apt.dat"}
-                                   : TCandidates{"Airports/apt.dat"};
-    const TCandidates nav = xplane ? TCandidates{"Custom Data/earth_nav.dat", "Resources/default data/earth_nav.dat"}
-                                   : TCandidates{"Navaids/nav.dat"};
-    const TCandidates fix = xplane ? TCandidates{"Custom Data/earth_fix.dat", "Resources/default data/earth_fix.dat"}
-                                   : TCandidates{"Navaids/fix.dat"};
+    const TCandidates apt =
+        xplane ? TCandidates{"Custom Data/apt.dat", "Global Scenery/Global Airports/Earth nav data/apt.dat",
+                             "Resources/default scenery/default apt dat/Earth nav data/apt.dat"}
+               : TCandidates{"Airports/apt.dat"};
+    const TCandidates nav =
+        xplane ? TCandidates{"Custom Data/earth_nav.dat", "Resources/default data/earth_nav.dat"}
+               : TCandidates{"Navaids/nav.dat"};
+    const TCandidates fix =
+        xplane ? TCandidates{"Custom Data/earth_fix.dat", "Resources/default data/earth_fix.dat"}
+               : TCandidates{"Navaids/fix.dat"};
     const auto need = [&](const std::string& named, const TCandidates& candidates, std::string& path,
                           std::string& label) {
       if (!named.empty()) return;
@@ -647,7 +683,8 @@ TImportSources ResolveImportSources(const TImportOptions& options) {
   return sources;
 }
 
-TImportReport RunImport(const TImportOptions& options, const TImportSources& sources, TImportProgress* progress) {
+TImportReport RunImport(const TImportOptions& options, const TImportSources& sources,
+                        TImportProgress* progress) {
   TImportProgress silent;
   try {
     TImportRun run(options, sources, progress != nullptr ? *progress : silent);

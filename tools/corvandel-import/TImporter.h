@@ -57,7 +57,8 @@ struct TImportReport {
   std::size_t DMEs = 0;
   std::size_t NDBs = 0;
   // Identifiers the airport file cannot hold as element names (with "." or non-ASCII letters, or
-  // the names of the file's own groups), of the airports, runways, beacons and intersections read.
+  // the names of the file's own groups): every such airport, runway, beacon and intersection of the
+  // source files, chosen or not, is passed over.
   std::size_t UnwritableNames = 0;
   // Airports without runways, helipads, datum or tower, and airports whose code came before.
   std::size_t AirportsWithoutPosition = 0;

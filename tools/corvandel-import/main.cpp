@@ -32,51 +32,65 @@ std::string Thousands(std::uint64_t value) {
   return digits;
 }
 
-// One line on the terminal, rewritten at most five times a second.
+// One line on the terminal per step (reading each file, writing), rewritten at most five times a
+// second and once more with the final count when the step ends.
 class TTerminalProgress : public TImportProgress {
  public:
   ~TTerminalProgress() override { EndLine(); }
 
   void Reading(const std::string& file, std::int64_t lines) override {
-    if (file != Phase) {
-      EndLine();
-      Phase = file;
-    }
-    if (!Due()) return;
-    Show("Reading " + std::filesystem::path(file).filename().string() + ": " +
-         Thousands(static_cast<std::uint64_t>(lines)) + " lines");
+    Step(file);
+    Lines = lines;
+    Update();
   }
 
   void Writing(std::size_t airports, std::size_t total) override {
-    if (Phase != "writing") {
-      EndLine();
-      Phase = "writing";
-    }
-    if (!Due() && airports != total) return;
-    Show("Writing: " + Thousands(airports) + " of " + Thousands(total) + " airports");
+    Step({});
+    Written = airports;
+    Total = total;
+    Update();
   }
 
  private:
-  bool Due() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - Last < std::chrono::milliseconds(200)) return false;
-    Last = now;
-    return true;
+  // Starts a new line when the step changes; an empty file name stands for writing.
+  void Step(const std::string& file) {
+    if (Started && file == File) return;
+    EndLine();
+    File = file;
+    Started = true;
+    Last = {};
   }
 
-  void Show(const std::string& text) {
+  void Update() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - Last < std::chrono::milliseconds(200)) return;
+    Last = now;
+    Show();
+  }
+
+  void Show() {
+    const std::string text =
+        File.empty() ? "Writing: " + Thousands(Written) + " of " + Thousands(Total) + " airports"
+                     : "Reading " + std::filesystem::path(File).filename().string() + ": " +
+                           Thousands(static_cast<std::uint64_t>(Lines)) + " lines";
     std::fprintf(stderr, "\r%-60s", text.c_str());
     std::fflush(stderr);
     Shown = true;
   }
 
   void EndLine() {
-    if (Shown) std::fputc('\n', stderr);
+    if (!Shown) return;
+    Show();
+    std::fputc('\n', stderr);
     Shown = false;
   }
 
-  std::string Phase;
+  std::string File;
+  bool Started = false;
   bool Shown = false;
+  std::int64_t Lines = 0;
+  std::size_t Written = 0;
+  std::size_t Total = 0;
   std::chrono::steady_clock::time_point Last{};
 };
 
@@ -103,20 +117,22 @@ int main(int argc, char** argv) {
       report = RunImport(options, sources, terminal ? &progress : nullptr);
     }
     if (!options.Quiet) {
-      std::cout << "Wrote " << report.Output << " (" << Thousands(report.Bytes) << " bytes): "
-                << Thousands(report.Airports) << " airports with " << Thousands(report.RunwayEnds) << " runway ends and "
-                << Thousands(report.Intersections) << " intersections, " << Thousands(report.VORs) << " VORs, "
-                << Thousands(report.DMEs) << " DMEs, " << Thousands(report.NDBs) << " NDBs\n";
+      std::cout << "Wrote " << report.Output << " (" << Thousands(report.Bytes)
+                << " bytes): " << Thousands(report.Airports) << " airports with "
+                << Thousands(report.RunwayEnds) << " runway ends and " << Thousands(report.Intersections)
+                << " intersections, " << Thousands(report.VORs) << " VORs, " << Thousands(report.DMEs)
+                << " DMEs, " << Thousands(report.NDBs) << " NDBs\n";
       if (report.UnwritableNames > 0) {
-        std::cout << "Left out " << Thousands(report.UnwritableNames)
-                  << " objects whose names the airport file cannot hold (such as \"13.26\")\n";
+        std::cout << "Passed over " << Thousands(report.UnwritableNames)
+                  << " names in the source files that the airport file cannot hold (such as \"13.26\")\n";
       }
       if (report.AirportsWithoutPosition > 0) {
         std::cout << "Left out " << Thousands(report.AirportsWithoutPosition)
                   << " airports with nothing to place them by\n";
       }
       if (report.DuplicateAirports > 0) {
-        std::cout << "Left out " << Thousands(report.DuplicateAirports) << " airports whose code came before\n";
+        std::cout << "Left out " << Thousands(report.DuplicateAirports)
+                  << " airports whose code came before\n";
       }
     }
     return 0;
