@@ -32,8 +32,6 @@ constexpr int kLastLabelledState = 142;
 // From this altitude on the label is a flight level.
 constexpr std::int32_t kFlightLevelFromFt = 18000;
 
-enum TLabelMode { kLabelATC = 0, kLabelRoute = 1, kLabelID = 2, kLabelRunway = 3 };
-
 bool Labelled(const TAircraft& aircraft) {
   return aircraft.State >= kFirstLabelledState && aircraft.State <= kLastLabelledState;
 }
@@ -52,15 +50,15 @@ std::string RunwayText(const TAircraft& aircraft) {
   }
 }
 
-std::string FirstLine(const TAircraft& aircraft, std::int32_t labelMode) {
+std::string FirstLine(const TAircraft& aircraft, TLabelMode labelMode) {
   switch (labelMode) {
-    case kLabelATC:
+    case TLabelMode::ATC:
       return aircraft.ATCId;
-    case kLabelRoute:
+    case TLabelMode::Route:
       return TATC::RouteText(aircraft);
-    case kLabelID:
+    case TLabelMode::ID:
       return std::to_string(aircraft.Key);
-    case kLabelRunway:
+    case TLabelMode::RWY:
       return aircraft.RunwayNumber == 0 ? TATC::RouteText(aircraft) : RunwayText(aircraft);
     default:
       return std::string();
@@ -137,7 +135,7 @@ void TATC::ProjectTraffic(std::int32_t width, std::int32_t height, double rangeN
                   ScreenY);
 }
 
-void TATC::DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, std::int32_t labelMode) {
+void TATC::DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, TLabelMode labelMode) {
   if (aircraft.Gone || aircraft.TrackX == -1 || screen == nullptr) return;
   TCanvas* canvas = screen->GetCanvas();
   if (canvas == nullptr) return;
@@ -153,7 +151,7 @@ void TATC::DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, std::int32_t 
 
   const std::string firstLine = FirstLine(aircraft, labelMode);
   canvas->SetFontColor(screen->GetDisplaySettings().Aircraft.TextColor);
-  if (labelMode == kLabelID || labelMode == kLabelRunway || Labelled(aircraft))
+  if (labelMode == TLabelMode::ID || labelMode == TLabelMode::RWY || Labelled(aircraft))
     canvas->TextOut(x, y + kFirstLineDy, firstLine);
   if (Labelled(aircraft)) canvas->TextOut(x, y + kAltitudeLineDy, AltitudeText(aircraft.TrackAltitude));
 }
