@@ -116,7 +116,7 @@ double ParseCoordinate(std::string_view text) {
 }
 
 double ParseDegreesMinutes(std::string_view text) {
-  // Positions are 1-based as in the file format's description; 0 means "none".
+  // Positions count from 1, so that 0 can mean "none".
   long long lastLetter = 0;
   long long lastBlank = 0;
   bool star = false;
