@@ -49,34 +49,34 @@ class TReader {
 
   // A coordinate property that must be present.
   double Coordinate(const TXMLObject& element, const char* property, const TElementPath& path) const {
-    const std::string& text = element.PropByName(property);
+    const std::string_view text = element.PropByName(property);
     if (text.empty()) Fail(path, property, "is empty or missing");
     try {
       return ParseCoordinate(text);
     } catch (const TConversionError&) {
-      Fail(path, property, "\"" + text + "\" is not a valid coordinate");
+      Fail(path, property, "\"" + std::string(text) + "\" is not a valid coordinate");
     }
   }
 
   // A coordinate-form number that falls back to a default when empty or missing.
   double OptionalNumber(const TXMLObject& element, const char* property, double fallback,
                         const TElementPath& path) const {
-    const std::string& text = element.PropByName(property);
+    const std::string_view text = element.PropByName(property);
     if (text.empty()) return fallback;
     try {
       return ParseCoordinate(text);
     } catch (const TConversionError&) {
-      Fail(path, property, "\"" + text + "\" is not a valid number");
+      Fail(path, property, "\"" + std::string(text) + "\" is not a valid number");
     }
   }
 
   std::int32_t Integer(const TXMLObject& element, const char* property, const TElementPath& path) const {
-    const std::string& text = element.PropByName(property);
+    const std::string_view text = element.PropByName(property);
     if (text.empty()) Fail(path, property, "is empty or missing");
     try {
       return ParseDecimalInteger(text);
     } catch (const TConversionError&) {
-      Fail(path, property, "\"" + text + "\" is not a valid integer");
+      Fail(path, property, "\"" + std::string(text) + "\" is not a valid integer");
     }
   }
 

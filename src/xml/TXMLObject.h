@@ -84,7 +84,8 @@ class TSpecialTagEvent {
 // its children being the document's top-level elements. An element owns its children and properties.
 //
 // The reader places the elements it builds for a plain TXMLObject document in one arena that lives
-// until the last of them is destroyed; they behave like any other element (a child taken out with
+// until the last of them is destroyed, together with the document's bytes, which the names and
+// values of their properties refer to; they behave like any other element (a child taken out with
 // ChildExtract keeps the arena alive). Classes derived from TXMLObject must not declare their own
 // operator new or delete.
 class TXMLObject {
@@ -136,14 +137,15 @@ class TXMLObject {
   // Reads count bytes from the stream's position and parses them into this element, appending to
   // the children it already has. When the stream ends early only the bytes it delivered are parsed.
   void LoadFromStream(std::istream& stream, std::int64_t count);
-  // Reads the file at path whole, once, into a buffer of its own and parses it there: the element
-  // ends up as LoadFromStream leaves it on a stream over the same file and its size. When the file
+  // Reads the file at path whole, once, into a buffer that the elements built keep, and parses it
+  // there: the element ends up as LoadFromStream leaves it on a stream over the same file and its
+  // size. When the file
   // cannot be opened or read to its end the element stays as it was and the result says why.
   TXMLFileResult LoadFromFile(const std::string& path);
   void PropAdd(std::string_view name, std::string_view value);
   // The value of the last property of that name (ignoring case); when that is empty, the value of
-  // the last direct child of that name; else empty. The reference lives until the tree changes.
-  const std::string& PropByName(std::string_view name) const;
+  // the last direct child of that name; else empty. Valid until the tree changes.
+  std::string_view PropByName(std::string_view name) const;
   // Writes AsString(0, otMemo), without terminator.
   void SaveToStream(std::ostream& stream) const;
   // Turns leaf children (no children, no properties) into prAttr properties, whole subtree.
