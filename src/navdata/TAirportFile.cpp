@@ -28,13 +28,13 @@ class TMemoryBuffer : public std::streambuf {
 
 // Where a value stands in the file, spelled out only when it is wrong: "EDDN/RUNWAY/28".
 struct TElementPath {
-  const std::string* Outer = nullptr;
-  const std::string* Middle = nullptr;
-  const std::string* Inner = nullptr;
+  const TXMLName* Outer = nullptr;
+  const TXMLName* Middle = nullptr;
+  const TXMLName* Inner = nullptr;
 
   std::string Text() const {
     std::string text;
-    for (const std::string* part : {Outer, Middle, Inner}) {
+    for (const TXMLName* part : {Outer, Middle, Inner}) {
       if (part == nullptr) continue;
       if (!text.empty()) text += '/';
       text += *part;
@@ -93,7 +93,7 @@ class TReader {
 // One radio beacon group, read once for all airports when they search by index.
 struct TAirportFile::TNavaidGroup {
   struct TPoint {
-    const std::string* Name;
+    const TXMLName* Name;
     double Latitude;
     double Longitude;
   };

@@ -65,6 +65,11 @@ void TXMLObject::operator delete(TXMLObject* p, std::destroying_delete_t) noexce
   }
 }
 
+std::ostream& operator<<(std::ostream& out, const TXMLName& name) {
+  const std::string_view text = name.View();
+  return out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
 TXMLObject::TXMLObject() = default;
 
 TXMLObject::TXMLObject(std::string_view name) : Name(name) {}
@@ -302,7 +307,7 @@ void TXMLObject::SingleChildsToProps() {
         if (kept != i) childs[kept] = std::move(childs[i]);
         ++kept;
       } else {
-        element->Props.push_back(TXMLProperty::Owning(std::move(child.Name), child.Value.Take(), prAttr));
+        element->Props.push_back(TXMLProperty::Owning(std::string(child.Name), child.Value.Take(), prAttr));
         childs[i].reset();
       }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "xml/TXMLList.h"
+#include "xml/TXMLName.h"
 #include "xml/TXMLProperty.h"
 #include "xml/TXMLValue.h"
 #include "xml/XMLText.h"
@@ -84,9 +85,9 @@ class TSpecialTagEvent {
 // its children being the document's top-level elements. An element owns its children and properties.
 //
 // The reader places the elements it builds for a plain TXMLObject document in one arena that lives
-// until the last of them is destroyed, together with the document's bytes, which the names and
-// values of their properties refer to; they behave like any other element (a child taken out with
-// ChildExtract keeps the arena alive). Classes derived from TXMLObject must not declare their own
+// until the last of them is destroyed, together with the document's bytes, which their names and
+// the names and values of their properties refer to; they behave like any other element (a child
+// taken out with ChildExtract keeps the arena alive). Classes derived from TXMLObject must not declare their own
 // operator new or delete.
 class TXMLObject {
  public:
@@ -169,22 +170,23 @@ class TXMLObject {
   void SetValue(std::string_view value) { Value.assign(value); }
   const std::string& GetValue() const { return Value.Get(); }
 
-  std::string Name;
+  TXMLName Name;
+  // Result of the last XMLParse on this element (kXMLOk or a kXML... code) and its position. The
+  // code is declared beside the name so that the two share sixteen bytes.
+  std::int32_t ErrorCode = kXMLOk;
   // The element in whose content the parser found this one; never set by ChildAdd or CreateNewTag.
   TXMLObject* Parent = nullptr;
   // Copied by the parser from an element to every element created inside it.
   TSpecialTagEvent OnSpecialTag;
-  // Result of the last XMLParse on this element (kXMLOk or a kXML... code) and its position.
-  std::int32_t ErrorCode = kXMLOk;
   TXMLPos ErrorPos = 0;
 
  private:
   friend class TXMLParser;
   struct TPlaced {};
-  // An element the reader places in an arena; its name is made in place by makeName.
-  template <class F>
-  TXMLObject(TPlaced, F&& makeName, TXMLObject* parent, TXMLArena* arena)
-      : Name(makeName()), Parent(parent), Arena(arena) {}
+  // An element the reader places in an arena; its name refers to the document's bytes, which the
+  // arena keeps.
+  TXMLObject(TPlaced, const char* name, std::size_t nameSize, TXMLObject* parent, TXMLArena* arena)
+      : Name(TXMLName::TReferring{}, name, nameSize), Parent(parent), Arena(arena) {}
 
   TXMLList<std::unique_ptr<TXMLObject>> Childs;
   TXMLList<TXMLProperty> Props;

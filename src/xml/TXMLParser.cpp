@@ -62,31 +62,6 @@ std::uint32_t NameHash(const unsigned char* d, TIndex begin, std::uint32_t len) 
   return h;
 }
 
-// A text of n <= 15 bytes from s, where 15 bytes are readable: copied with a fixed 15-byte move,
-// which the compiler turns into two register moves instead of a library call.
-CORVANDEL_XML_HOT std::string ShortText(const char* s, std::size_t n) {
-#if defined(__GNUC__)
-  if (s == nullptr || n > 15) __builtin_unreachable();  // spares the library's checks
-#endif
-  std::string text(s, 15);
-  text.resize(n);
-  return text;
-}
-
-// Text copied from the document, short texts with ShortText when 15 bytes are readable.
-class TTextCopier {
- public:
-  TTextCopier(const unsigned char* d, TIndex size) : Begin(reinterpret_cast<const char*>(d)), Size(size) {}
-  CORVANDEL_XML_HOT std::string operator()(TIndex at, TIndex end) const {
-    const auto n = static_cast<std::size_t>(end - at);
-    return n <= 15 && Size - at >= 15 ? ShortText(Begin + at, n) : std::string(Begin + at, n);
-  }
-
- private:
-  const char* Begin;
-  TIndex Size;
-};
-
 // Makes bytes [begin, end) without leading and trailing cSkipChars the element's value, unless
 // nothing is left of them.
 void AssignStripped(TXMLObject& element, TXMLArena* arena, const unsigned char* d, TIndex begin, TIndex end) {
@@ -517,12 +492,10 @@ class TTreeBuilder {
     Arena->Release();
   }
 
-  // A new element, the last on the stack, its name made by makeName.
-  template <class F>
-  CORVANDEL_XML_HOT TXMLObject* Add(TXMLObject* parent, F&& makeName) {
+  // A new element, the last on the stack, its name referring to the document's bytes.
+  CORVANDEL_XML_HOT TXMLObject* Add(TXMLObject* parent, std::string_view name) {
     Pending.push_back(nullptr);  // room first, so that a placed element is never lost
-    TXMLObject* element =
-        TXMLParser::Place(Arena->Allocate<TXMLObject>(1), *Arena, parent, std::forward<F>(makeName));
+    TXMLObject* element = TXMLParser::Place(Arena->Allocate<TXMLObject>(1), *Arena, parent, name);
     Pending.back() = element;
     ++Placed;
     return element;
@@ -581,7 +554,6 @@ struct TOpenTag {
 bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
                std::unique_ptr<char[]>& bytes) {
   TTreeBuilder builder(root, last + 1);
-  const TTextCopier copy(d, last + 1);
   std::vector<TOpenTag> open;
   open.reserve(32);
   TXMLObject* current = &root;
@@ -653,7 +625,8 @@ bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex la
     bool sawLt = false;
     if (!special) {
       if (open.size() >= static_cast<std::size_t>(kXMLMaxDepth)) return false;
-      element = builder.Add(current, [&copy, lt, p] { return copy(lt + 1, p); });
+      element = builder.Add(
+          current, std::string_view(reinterpret_cast<const char*>(d) + lt + 1, static_cast<std::size_t>(p - lt - 1)));
       if (terminator != '>') {
         TPropertySink sink(*builder.Arena, d);
 #ifdef CORVANDEL_XML_SSE2

@@ -61,10 +61,9 @@ class TXMLParser {
     from.~TXMLProperty();
   }
   // Constructs a plain element in storage from arena (which it then holds a reference to), its
-  // name made by makeName.
-  template <class F>
-  static TXMLObject* Place(void* storage, TXMLArena& arena, TXMLObject* parent, F&& makeName) {
-    return ::new (storage) TXMLObject(TXMLObject::TPlaced{}, std::forward<F>(makeName), parent, &arena);
+  // name referring to bytes that arena keeps.
+  static TXMLObject* Place(void* storage, TXMLArena& arena, TXMLObject* parent, std::string_view name) {
+    return ::new (storage) TXMLObject(TXMLObject::TPlaced{}, name.data(), name.size(), parent, &arena);
   }
 };
 

@@ -329,7 +329,7 @@ std::string CompareParse(std::string_view text, const DiffOptions& options) {
   if (options.Handler) {
     const TXMLObject* top = root.get();
     root->OnSpecialTag = [&calls, top](TXMLObject& sender, TXMLObject& tag) {
-      RefSpecialCall call{PathOf(&sender, top), tag.Name, {}, tag.Parent == &sender && tag.OnSpecialTag};
+      RefSpecialCall call{PathOf(&sender, top), std::string(tag.Name), {}, tag.Parent == &sender && tag.OnSpecialTag};
       for (int i = 0; i < tag.GetPropCount(); ++i) {
         const TXMLProperty& p = *tag.GetProps(i);
         call.Props.push_back({std::string(p.Name()), std::string(p.Value()), p.PropType()});
@@ -399,7 +399,7 @@ std::string CompareReadProperties(std::string_view text, Pos first, Pos last) {
 }
 
 std::string Dump(const TXMLObject& e) {
-  std::string out = e.Name;
+  std::string out(e.Name);
   if (e.GetPropCount() > 0) {
     out += "(";
     for (int i = 0; i < e.GetPropCount(); ++i) {

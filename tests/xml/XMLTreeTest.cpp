@@ -200,6 +200,8 @@ TEST_P(ReadProperties, ChangeAndOutliveWhereTheyCameFrom) {
   a.GetChilds(0)->GetProps(0)->SetName("why");
   doc->GetChilds(1)->GetProps(0)->SetValue("");
   EXPECT_EQ(a.PropByName("LONG"), "a value longer than any short string");
+  const TXMLName copiedName = doc->GetChilds(1)->Name;
+  doc->GetChilds(1)->Name = "renamed, longer than eight bytes";
 
   std::unique_ptr<TXMLObject> extracted = doc->ChildExtract(0);
   doc.reset();
@@ -216,6 +218,7 @@ TEST_P(ReadProperties, ChangeAndOutliveWhereTheyCameFrom) {
   EXPECT_EQ(assigned.Name(), "q");
   EXPECT_EQ(assigned.Value(), "say \"hi\"");
   EXPECT_EQ(assigned.PropType(), prProp);
+  EXPECT_EQ(copiedName, "c");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,6 +246,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  return doc;
                                }}),
     [](const ::testing::TestParamInfo<LoadKind>& c) { return std::string(c.param.Label); });
+
+TEST(Names, HoldAnyTextAndTakeTheirOwnParts) {
+  TXMLObject e("a name longer than eight bytes");
+  EXPECT_EQ(e.Name, "a name longer than eight bytes");
+  e.Name = std::string_view(e.Name).substr(2, 4);  // a part of itself
+  EXPECT_EQ(e.Name, "name");
+  e.Name = std::string_view(e.Name).substr(1);
+  EXPECT_EQ(e.Name, "ame");
+  TXMLName copy = e.Name;
+  e.Name = "";
+  EXPECT_TRUE(e.Name.empty());
+  EXPECT_EQ(copy, "ame");
+  copy = TXMLName("exactly8");
+  EXPECT_EQ(copy.size(), 8u);
+  std::ostringstream out;
+  out << copy << TXMLName(std::string(40, 'x'));
+  EXPECT_EQ(out.str(), "exactly8" + std::string(40, 'x'));
+}
 
 TEST(ChildList, DeepTreesBuiltByHandAreWrittenAndFreedWithoutRecursion) {
   auto root = std::make_unique<TXMLObject>("r");

@@ -95,7 +95,7 @@ bool LoadSimWorld(const std::string& path, TSimWorld& world, std::string& error)
       TSimNavaid navaid;
       navaid.Name = element.Name;
       if (!ReadPosition(element, navaid.Position, problem)) {
-        error = path + ": " + navaids.Name + " " + navaid.Name + ": " + problem;
+        error = path + ": " + std::string(navaids.Name) + " " + navaid.Name + ": " + problem;
         return false;
       }
       lists[group]->push_back(std::move(navaid));
