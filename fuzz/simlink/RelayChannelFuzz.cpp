@@ -57,16 +57,25 @@ void ServeFrame(const TRelayChannel& channel, TModuleEmulator& module) {
     Check(!error.empty());
     return;
   }
+  std::vector<std::uint8_t>& block = request.Block;
   std::size_t used = 0;
-  Check(TModuleEmulator::Validate(request.Block, request.BlockSize, &used) == TBlockFault::None);
-  Check(used == request.BlockSize && request.BlockSize <= fsuipc::kRequestLimit);
-  std::vector<std::uint8_t> block(request.Block, request.Block + request.BlockSize);
+  Check(TModuleEmulator::Validate(block.data(), block.size(), &used) == TBlockFault::None);
+  Check(used == block.size() && block.size() <= fsuipc::kRequestLimit);
+  // The payload the client would send for this block reads back as the same block.
+  const std::vector<std::uint8_t> again = relay::ExchangePayload(request.WindowClass, request.TimeOutMs, block.data(),
+                                                                 block.size());
+  relay::TExchangeRequest reread;
+  Check(relay::ParseExchangeRequest(again.data(), again.size(), reread, error) && reread.Block == block);
+  const std::vector<std::uint8_t> sent = block;
   Check(module.Execute(block.data(), block.size()) == fsuipc::kModuleSuccess);
   TSendOutcome outcome;
   outcome.Delivered = true;
   outcome.Result = fsuipc::kModuleSuccess;
-  Check(relay::ExchangedPayload(outcome, block.data(), block.size()).size() ==
-        relay::kExchangedHeaderSize + block.size());
+  // The replies put into the block the client sent give the executed block, byte for byte.
+  const std::vector<std::uint8_t> answer = relay::ExchangedPayload(outcome, payload, block.data(), block.size());
+  std::vector<std::uint8_t> client = sent;
+  Check(relay::TakeReplies(std::span(answer).subspan(relay::kExchangedHeaderSize), client.data(), client.size()));
+  Check(client == block);
 }
 
 // Feeds bytes to the channel as they would arrive; after a fault nothing else is read.

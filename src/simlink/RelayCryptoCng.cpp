@@ -1,5 +1,7 @@
 #include "simlink/RelayCrypto.h"
 
+#include <algorithm>
+
 #include "simlink/Win32Api.h"
 // After windows.h, which bcrypt.h expects.
 #include <bcrypt.h>
@@ -43,6 +45,33 @@ bool HmacSha256(std::span<const std::uint8_t> key, std::initializer_list<std::sp
   ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, tag.data(), static_cast<ULONG>(tag.size()), 0));
   BCryptDestroyHash(hash);
   return ok;
+}
+
+THmacKey::~THmacKey() {
+  Clear();
+}
+
+bool THmacKey::Set(std::span<const std::uint8_t> key) {
+  Clear();
+  State = new TKey{};
+  if (key.size() != kKeySize) {
+    Clear();
+    return false;
+  }
+  std::copy(key.begin(), key.end(), static_cast<TKey*>(State)->begin());
+  return true;
+}
+
+void THmacKey::Clear() {
+  if (State == nullptr) return;
+  auto* key = static_cast<TKey*>(State);
+  SecureZeroMemory(key->data(), key->size());
+  delete key;
+  State = nullptr;
+}
+
+bool THmacKey::Tag(std::initializer_list<std::span<const std::uint8_t>> parts, TTag& tag) const {
+  return State != nullptr && HmacSha256(*static_cast<const TKey*>(State), parts, tag);
 }
 
 bool RandomBytes(std::uint8_t* bytes, std::size_t size) {

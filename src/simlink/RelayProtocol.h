@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,14 @@ inline constexpr std::uint8_t kRelayDirection = 'R';
 // Frame types. Requests from the client:
 //   FindWindow  payload: window class (u32, TWindowClass)        answer WindowFound
 //   Exchange    payload: window class, time-out in ms (u32),      answer Exchanged
-//                        the request block up to and including its terminator
+//                        the request block up to and including its terminator, each read record
+//                        without its data area (the module fills it; the relay puts it back zeroed)
 // Answers from the relay:
 //   WindowFound payload: found (u32, 0 or 1)
 //   Exchanged   payload: delivered (u32), the module's result (u32), the system's error (u32), and
-//                        when delivered with success the executed block, as long as the request's
+//                        when delivered with success the replies: a form (u32) and either the data
+//                        areas of the read records in block order (ReadsOnly: the module left every
+//                        record header as it was) or the executed block, whole (WholeBlock)
 inline constexpr std::uint32_t kFindWindow = 1;
 inline constexpr std::uint32_t kExchange = 2;
 inline constexpr std::uint32_t kWindowFound = 0x81;
@@ -68,8 +72,11 @@ inline constexpr std::uint32_t kExchanged = 0x82;
 inline constexpr std::size_t kFrameHeaderSize = 8;
 inline constexpr std::size_t kExchangeHeaderSize = 8;   // class, time-out
 inline constexpr std::size_t kExchangedHeaderSize = 12;  // delivered, result, error
+inline constexpr std::size_t kRepliesFormSize = 4;
+inline constexpr std::uint32_t kReadsOnly = 0;
+inline constexpr std::uint32_t kWholeBlock = 1;
 // The largest payload either side accepts: an answer carrying the largest batch.
-inline constexpr std::size_t kMaxPayload = kExchangedHeaderSize + fsuipc::kRequestLimit;
+inline constexpr std::size_t kMaxPayload = kExchangedHeaderSize + kRepliesFormSize + fsuipc::kRequestLimit;
 
 // The module's windows the relay talks to, by number on the wire.
 enum class TWindowClass : std::uint32_t { Module = 0, Fallback = 1 };
@@ -87,20 +94,25 @@ using TTag = std::array<std::uint8_t, kTagSize>;
 struct TExchangeRequest {
   std::uint32_t WindowClass = 0;
   std::uint32_t TimeOutMs = 0;
-  const std::uint8_t* Block = nullptr;
-  std::size_t BlockSize = 0;
+  std::vector<std::uint8_t> Block;  // the whole request block, read data areas zeroed
 };
-// Reads and checks an exchange request: a known window class and a block the module emulator's
-// validator accepts (kinds, sizes, offsets, terminator) that ends exactly at the payload's end and
-// stays within the request limit. False with the reason in `error`.
+// Reads an exchange request and puts its block back together; the block must then pass the module
+// emulator's validator (kinds, sizes, offsets, terminator) and stay within the request limit, and the
+// payload must end with it. False with the reason in `error`.
 bool ParseExchangeRequest(const std::uint8_t* payload, std::size_t size, TExchangeRequest& request,
                           std::string& error);
 
+// The payload of an exchange request for a block the validator accepts, `blockSize` bytes up to and
+// including its terminator.
 std::vector<std::uint8_t> ExchangePayload(std::uint32_t windowClass, std::uint32_t timeOutMs,
                                           const std::uint8_t* block, std::size_t blockSize);
-// The answer to an exchange; the block goes with it only when the module executed it.
-std::vector<std::uint8_t> ExchangedPayload(const TSendOutcome& outcome, const std::uint8_t* block,
-                                           std::size_t blockSize);
+// The answer to an exchange of `request` (the request's payload as it came): the outcome, and when
+// the module executed the block, its replies.
+std::vector<std::uint8_t> ExchangedPayload(const TSendOutcome& outcome, std::span<const std::uint8_t> request,
+                                           const std::uint8_t* executed, std::size_t executedSize);
+// Puts the replies of an Exchanged payload (what follows its header) into the client's block, the
+// `used` bytes it sent; false, with the block untouched, when they do not fit that block.
+bool TakeReplies(std::span<const std::uint8_t> replies, std::uint8_t* block, std::size_t used);
 
 // "HOST:PORT", "HOST" (default port), "[IPv6]:PORT"; false with a reason for anything else.
 bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port, std::string& error,

@@ -72,7 +72,7 @@ TRelayChannel::TEvent TRelayChannel::Fail(std::string text) {
 }
 
 void TRelayChannel::Wipe() {
-  SessionKey.fill(0);
+  SessionKey.Clear();
 }
 
 TRelayChannel::TEvent TRelayChannel::Read(const std::uint8_t* data, std::size_t size, std::size_t& taken) {
@@ -115,6 +115,14 @@ bool TRelayChannel::HandshakeTag(const char* label, TTag& tag) const {
   return HmacSha256(Key, {Text(label), RelayNonce, ClientNonce}, tag);
 }
 
+// The session's key, from both nonces: frames of another session do not pass.
+bool TRelayChannel::StartSession() {
+  TTag session;
+  const bool ok = HandshakeTag(kSessionLabel, session) && SessionKey.Set(session);
+  session.fill(0);
+  return ok;
+}
+
 // Client: the relay's hello arrived; answer it with our nonce and the proof of the key.
 TRelayChannel::TEvent TRelayChannel::OnHello() {
   if (std::memcmp(Message.data(), kMagic, sizeof kMagic) != 0) return Fail("the other end is not a relay");
@@ -148,7 +156,7 @@ TRelayChannel::TEvent TRelayChannel::OnProof() {
     return Fail("wrong key");
   }
   TTag proof;
-  if (!HandshakeTag(kServerLabel, proof) || !HandshakeTag(kSessionLabel, SessionKey)) return Fail("HMAC failed");
+  if (!HandshakeTag(kServerLabel, proof) || !StartSession()) return Fail("HMAC failed");
   AppendU32(Out, kAccepted);
   Append(Out, proof);
   Expect(TStage::FrameHeader, kFrameHeaderSize);
@@ -168,7 +176,7 @@ TRelayChannel::TEvent TRelayChannel::OnAnswer() {
   TTag expected;
   if (!HandshakeTag(kServerLabel, expected)) return Fail("HMAC failed");
   if (!TagsEqual(given, expected)) return Fail("the relay does not hold our key");
-  if (!HandshakeTag(kSessionLabel, SessionKey)) return Fail("HMAC failed");
+  if (!StartSession()) return Fail("HMAC failed");
   Expect(TStage::FrameHeader, kFrameHeaderSize);
   return TEvent::Authenticated;
 }
@@ -216,7 +224,7 @@ bool TRelayChannel::FrameTag(std::uint8_t direction, std::uint64_t sequence, std
   prefix[0] = direction;
   for (int i = 0; i < 8; ++i)
     prefix[1 + i] = static_cast<std::uint8_t>(sequence >> (8 * i));
-  return HmacSha256(SessionKey, {prefix, header, payload}, tag);
+  return SessionKey.Tag({prefix, header, payload}, tag);
 }
 
 bool TRelayChannel::SendFrame(std::uint32_t type, std::span<const std::uint8_t> payload) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "simlink/RelayCrypto.h"
 #include "simlink/RelayProtocol.h"
 
 namespace corvandel {
@@ -70,6 +71,7 @@ class TRelayChannel {
   bool FrameTag(std::uint8_t direction, std::uint64_t sequence, std::span<const std::uint8_t> header,
                 std::span<const std::uint8_t> payload, relay::TTag& tag) const;
   bool HandshakeTag(const char* label, relay::TTag& tag) const;
+  bool StartSession();
   void Wipe();
 
   TRole Role;
@@ -78,7 +80,7 @@ class TRelayChannel {
   TStage Stage = TStage::Start;
   relay::TNonce RelayNonce{};
   relay::TNonce ClientNonce{};
-  relay::TKey SessionKey{};
+  relay::THmacKey SessionKey;  // keyed with the session's key once the handshake is complete
   std::uint64_t SentFrames = 0;
   std::uint64_t ReadFrames = 0;
 

@@ -40,19 +40,20 @@ struct TRelayServer::TConnection {
   TSocket Socket;
   std::string Peer;
   TRelayChannel Channel;
-  std::vector<std::uint8_t> In;  // received and not yet read by the channel
-  std::size_t InPos = 0;
+  std::vector<std::uint8_t> In = std::vector<std::uint8_t>(kReadChunk);
+  std::size_t InPos = 0;  // In[InPos, InEnd) was received and not yet read by the channel
+  std::size_t InEnd = 0;
   std::uint64_t AcceptedMs;
   std::uint64_t LastActivityMs;
   std::uint64_t MessageSinceMs = 0;  // a frame began to arrive then
   std::uint64_t OutputSinceMs = 0;   // an answer has waited for the connection since then
   bool Closed = false;
 
-  bool HasInput() const { return InPos < In.size(); }
+  bool HasInput() const { return InPos < InEnd; }
 };
 
 TRelayServer::TRelayServer(TRelayModule& module, const TKey& key, TLog log, TRelayLimits limits)
-    : Module(module), Key(key), Log(std::move(log)), Limits(limits), Block(fsuipc::kBlockSize) {}
+    : Module(module), Key(key), Log(std::move(log)), Limits(limits) {}
 
 TRelayServer::~TRelayServer() {
   Stop();
@@ -201,17 +202,15 @@ void TRelayServer::AcceptAll(std::uint64_t nowMs) {
 
 bool TRelayServer::ReadFrom(TConnection& connection, std::uint64_t nowMs) {
   if (!connection.HasInput()) {
-    connection.In.resize(kReadChunk);
-    connection.InPos = 0;
+    connection.InPos = connection.InEnd = 0;
     int error = 0;
     const long got = ReceiveSome(connection.Socket, connection.In.data(), connection.In.size(), error);
     if (got <= 0) {
-      connection.In.clear();
       if (got < 0 && WouldBlock(error)) return true;
       Close(connection, got == 0 ? "connection closed by the client" : SocketErrorText(error));
       return false;
     }
-    connection.In.resize(static_cast<std::size_t>(got));
+    connection.InEnd = static_cast<std::size_t>(got);
     connection.LastActivityMs = nowMs;
   }
 
@@ -219,7 +218,7 @@ bool TRelayServer::ReadFrom(TConnection& connection, std::uint64_t nowMs) {
   while (connection.HasInput() && !handled) {
     std::size_t taken = 0;
     const TRelayChannel::TEvent event =
-        connection.Channel.Read(connection.In.data() + connection.InPos, connection.In.size() - connection.InPos, taken);
+        connection.Channel.Read(connection.In.data() + connection.InPos, connection.InEnd - connection.InPos, taken);
     connection.InPos += taken;
     switch (event) {
       case TRelayChannel::TEvent::NeedMore:
@@ -246,10 +245,6 @@ bool TRelayServer::ReadFrom(TConnection& connection, std::uint64_t nowMs) {
         return false;
       }
     }
-  }
-  if (!connection.HasInput()) {
-    connection.In.clear();
-    connection.InPos = 0;
   }
   if (connection.Channel.InMessage()) {
     if (connection.MessageSinceMs == 0) connection.MessageSinceMs = nowMs;
@@ -298,15 +293,14 @@ bool TRelayServer::Handle(TConnection& connection) {
     return true;
   }
 
-  TExchangeRequest request;
   std::string error;
-  if (type != kExchange || !ParseExchangeRequest(payload.data(), payload.size(), request, error)) {
+  if (type != kExchange || !ParseExchangeRequest(payload.data(), payload.size(), Request, error)) {
     return refuse(type != kExchange ? "request of unknown type " + std::to_string(type) : error);
   }
-  std::memcpy(Block.data(), request.Block, request.BlockSize);
-  const TSendOutcome outcome = Module.Exchange(WindowClassName(request.WindowClass), Block.data(), request.BlockSize,
-                                               std::min(request.TimeOutMs, Limits.ExchangeMs));
-  const std::vector<std::uint8_t> answer = ExchangedPayload(outcome, Block.data(), request.BlockSize);
+  std::vector<std::uint8_t>& block = Request.Block;
+  const TSendOutcome outcome = Module.Exchange(WindowClassName(Request.WindowClass), block.data(), block.size(),
+                                               std::min(Request.TimeOutMs, Limits.ExchangeMs));
+  const std::vector<std::uint8_t> answer = ExchangedPayload(outcome, payload, block.data(), block.size());
   connection.Channel.SendFrame(kExchanged, answer);
   ++Served;
   return true;
@@ -329,10 +323,13 @@ TTransportRelayModule::~TTransportRelayModule() {
 }
 
 bool TTransportRelayModule::HasWindow(const std::string& windowClass) {
-  if (Window != 0 && windowClass == WindowClass) return true;
+  // Asked afresh each time: the window held for the exchanges may belong to a module that has gone.
   const TTransportHandle found = Transport.FindModuleWindow(windowClass);
-  if (found == 0) return false;
-  Transport.ReleaseWindow(found);
+  if (found == 0) {
+    if (windowClass == WindowClass) ReleaseWindow();
+    return false;
+  }
+  if (found != Window) Transport.ReleaseWindow(found);
   return true;
 }
 
@@ -392,6 +389,39 @@ TSendOutcome TTransportRelayModule::Exchange(const std::string& windowClass, std
   // A window that failed with a system error may have gone: look for it again next time.
   if (!outcome.Delivered && outcome.LastError != 0) ReleaseWindow();
   if (outcome.Delivered && outcome.Result == fsuipc::kModuleSuccess) std::memcpy(block, View, size);
+  return outcome;
+}
+
+// --- TEmulatorRelayModule ----------------------------------------------------------------------
+
+bool TEmulatorRelayModule::HasWindow(const std::string& windowClass) {
+  std::lock_guard<std::mutex> guard(Lock);
+  return !windowClass.empty() && windowClass == Emulator.GetWindowClass();
+}
+
+TSendOutcome TEmulatorRelayModule::Exchange(const std::string& windowClass, std::uint8_t* block, std::size_t size,
+                                            std::uint32_t) {
+  TSendOutcome outcome;
+  std::lock_guard<std::mutex> guard(Lock);
+  if (windowClass != Emulator.GetWindowClass()) {
+    outcome.LastError = kNoWindowError;
+    return outcome;
+  }
+  switch (Emulator.TakeSendFailure()) {
+    case TSendFailure::TimeOut:
+      return outcome;
+    case TSendFailure::SystemError:
+      outcome.LastError = kNoWindowError;
+      return outcome;
+    case TSendFailure::NotSuccess:
+      outcome.Delivered = true;
+      outcome.Result = TModuleEmulator::kRefused;
+      return outcome;
+    case TSendFailure::None:
+      break;
+  }
+  outcome.Delivered = true;
+  outcome.Result = Emulator.Execute(block, size);
   return outcome;
 }
 

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "simlink/RelayProtocol.h"
 #include "simlink/RelaySocket.h"
 #include "simlink/TFSUIPCTransport.h"
+#include "simlink/TModuleEmulator.h"
 
 namespace corvandel {
 
@@ -90,7 +92,7 @@ class TRelayServer {
   relay::TWakeSocket Wake;
   std::atomic<bool> StopRequested{false};
   std::vector<std::unique_ptr<TConnection>> Connections;
-  std::vector<std::uint8_t> Block;  // the request block while the module has it
+  relay::TExchangeRequest Request;  // the request being served, its block while the module has it
   std::uint64_t Served = 0;
   std::uint64_t Faults = 0;
 };
@@ -122,6 +124,22 @@ class TTransportRelayModule final : public TRelayModule {
   TTransportHandle Mapping = 0;
   std::uint8_t* View = nullptr;
   std::uint32_t Sequence = 0;
+};
+
+// A relay module that is the module emulator itself, in the relay's process (the stand-in simulator):
+// each checked block executes on the emulator under the lock its other users hold too, exactly as the
+// emulator's own servers run it (a failure it was told to play included).
+class TEmulatorRelayModule final : public TRelayModule {
+ public:
+  TEmulatorRelayModule(TModuleEmulator& emulator, std::mutex& lock) : Emulator(emulator), Lock(lock) {}
+
+  bool HasWindow(const std::string& windowClass) override;
+  TSendOutcome Exchange(const std::string& windowClass, std::uint8_t* block, std::size_t size,
+                        std::uint32_t timeOutMs) override;
+
+ private:
+  TModuleEmulator& Emulator;
+  std::mutex& Lock;
 };
 
 }  // namespace corvandel

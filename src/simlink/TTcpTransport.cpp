@@ -51,8 +51,7 @@ void TTcpTransport::Disconnect() {
   CloseSocket(Socket);
   Socket = kNoSocket;
   Channel.reset();
-  In.clear();
-  InPos = 0;
+  InPos = InEnd = 0;
 }
 
 bool TTcpTransport::WaitReady(bool write, std::uint64_t deadlineMs, std::uint32_t& error) {
@@ -88,23 +87,22 @@ TRelayChannel::TEvent TTcpTransport::Pump(std::uint64_t deadlineMs, std::uint32_
         return TEvent::Fault;
       }
     }
-    if (InPos < In.size()) {
+    if (InPos < InEnd) {
       std::size_t taken = 0;
-      const TEvent event = Channel->Read(In.data() + InPos, In.size() - InPos, taken);
+      const TEvent event = Channel->Read(In.data() + InPos, InEnd - InPos, taken);
       InPos += taken;
       if (event != TEvent::NeedMore) return event;
       continue;  // the channel may have queued an answer (our proof)
     }
     if (!WaitReady(false, deadlineMs, error)) return TEvent::Fault;
-    In.resize(kReadChunk);
-    InPos = 0;
+    if (In.size() < kReadChunk) In.resize(kReadChunk);
+    InPos = InEnd = 0;
     int failure = 0;
     const long got = ReceiveSome(Socket, In.data(), In.size(), failure);
     if (got > 0) {
-      In.resize(static_cast<std::size_t>(got));
+      InEnd = static_cast<std::size_t>(got);
       continue;
     }
-    In.clear();
     if (got < 0 && WouldBlock(failure)) continue;
     error = got == 0 ? static_cast<std::uint32_t>(ConnectionResetError()) : static_cast<std::uint32_t>(failure);
     Report("relay " + Host + ":" + std::to_string(Port) + " closed the connection" +
@@ -197,8 +195,10 @@ TTransportHandle TTcpTransport::FindModuleWindow(const std::string& windowClass)
   const std::span<const std::uint8_t> answer = Channel->Payload();
   const bool found = answer.size() == 4 && fsuipc::LoadU32(answer.data()) == 1;
   if (!found) {
-    if (Windows.empty()) Disconnect();
+    // The fallback window is the client's last question: without a window the relay's place is
+    // given back.
     if (number == static_cast<std::uint32_t>(TWindowClass::Fallback)) {
+      if (Windows.empty()) Disconnect();
       Report("relay " + Host + ":" + std::to_string(Port) + " reaches no simulator (no UIPCMAIN or FS98MAIN window)");
     }
     return 0;
@@ -312,9 +312,10 @@ TSendOutcome TTcpTransport::Send(TTransportHandle window, std::uint32_t message,
     outcome.Delivered = fsuipc::LoadU32(answer.data()) != 0;
     outcome.Result = fsuipc::LoadU32(answer.data() + 4);
     outcome.LastError = outcome.Delivered ? 0 : fsuipc::LoadU32(answer.data() + 8);
-    const bool withBlock = outcome.Delivered && outcome.Result == fsuipc::kModuleSuccess;
-    sound = answer.size() == kExchangedHeaderSize + (withBlock ? used : 0);
-    if (sound && withBlock) std::memcpy(block->Bytes.get(), answer.data() + kExchangedHeaderSize, used);
+    const std::span<const std::uint8_t> replies = answer.subspan(kExchangedHeaderSize);
+    sound = outcome.Delivered && outcome.Result == fsuipc::kModuleSuccess
+                ? TakeReplies(replies, block->Bytes.get(), used)
+                : replies.empty();
   }
   if (!sound) {
     Report("relay " + Host + ":" + std::to_string(Port) + ": an answer that does not fit the request");

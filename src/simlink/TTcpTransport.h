@@ -83,8 +83,9 @@ class TTcpTransport final : public TFSUIPCTransport {
   relay::TKey Key;
   relay::TSocket Socket = relay::kNoSocket;
   std::unique_ptr<TRelayChannel> Channel;
-  std::vector<std::uint8_t> In;  // received and not yet read by the channel
+  std::vector<std::uint8_t> In;  // In[InPos, InEnd) was received and not yet read by the channel
   std::size_t InPos = 0;
+  std::size_t InEnd = 0;
   std::map<TTransportHandle, std::uint32_t> Windows;  // handle -> window class number
   TTransportHandle NextHandle = 1;
   std::uint16_t NextAtom = 0xC000;

@@ -65,10 +65,8 @@ TRelayLimits TestLimits() {
 
 class RelayServerTest : public ::testing::Test {
  protected:
-  RelayServerTest() {
-    FillPattern(Emulator);
-    StartServer(0);
-  }
+  RelayServerTest() { FillPattern(Emulator); }
+  void SetUp() override { StartServer(0); }
   ~RelayServerTest() override { StopServer(); }
 
   void StartServer(std::uint16_t port) {
@@ -128,6 +126,36 @@ TEST_F(RelayServerTest, AWrongKeyOpensNothingAndSaysWhy) {
   EXPECT_NE(transport.LastProblem().find("refused our key"), std::string::npos) << transport.LastProblem();
   StopServer();
   EXPECT_EQ(Emulator.BatchCount(), 0u);
+}
+
+// A module that rewrites a record's header: the client sees through the relay what it sees directly,
+// the reads before that record copied, the rest left alone, and success.
+class RelayHostileModule : public RelayServerTest {
+ protected:
+  void SetUp() override {
+    Emulator.SetAfterExecute([](std::uint8_t* block, std::size_t) {
+      // The offset of the third read (its header starts at 16 + 4 + 16 + 16 = 52).
+      if (LoadU32(block) == kReadKind && LoadU32(block + 4) == 0xD000) StoreU32(block + 52 + 4, 0xBEEF);
+    });
+    RelayServerTest::SetUp();
+  }
+};
+
+TEST_F(RelayHostileModule, RewritingAHeaderEndsTheRepliesThereAsOnADirectLink) {
+  THonestPoller console("127.0.0.1", Port, Key);
+  ASSERT_TRUE(console.Open()) << console.Problem;
+  std::uint8_t first[4] = {};
+  std::uint8_t second[4] = {};
+  std::uint8_t third[4] = {};
+  ASSERT_TRUE(console.Link.Read(0xD000, 4, first));
+  ASSERT_TRUE(console.Link.Read(0xD004, 16, nullptr));
+  ASSERT_TRUE(console.Link.Read(0xD020, 4, second));
+  ASSERT_TRUE(console.Link.Read(0xD030, 4, third));
+  std::uint32_t code = 99;
+  EXPECT_TRUE(console.Link.Process(code)) << CodeName(code);
+  EXPECT_EQ(first[0], Pattern(0xD000));
+  EXPECT_EQ(second[0], 0) << "a read after the rewritten header was copied";
+  EXPECT_EQ(third[0], 0);
 }
 
 class RelayBadClients : public RelayServerTest, public ::testing::WithParamInterface<TBadClientCase> {};
