@@ -7,11 +7,10 @@
 
 namespace corvandel {
 
-TPosixRelayListener::TPosixRelayListener(TPosixModuleServer& server, std::string runtimeDir,
+TPosixRelayListener::TPosixRelayListener(TPosixModuleServer& server, TModuleEmulator& emulator,
                                          const relay::TKey& key, TLog log, TRelayLimits limits)
     : Server(server),
-      Transport(std::move(runtimeDir)),
-      Module(Transport),
+      Module(emulator, ModuleLock),
       Relay(Module, key, [this](const std::string& line) { Hand(line); }, limits),
       Log(std::move(log)) {}
 
@@ -26,6 +25,7 @@ bool TPosixRelayListener::Start(const std::string& address, std::uint16_t port, 
     return false;
   }
   if (!Relay.Start(address, port, error)) return false;
+  Server.SetModuleLock(&ModuleLock);
   Server.WatchReadable(Pipe[0], [this] { Deliver(); });
   Thread = std::thread([this] { Relay.Run(); });
   return true;
@@ -38,6 +38,7 @@ void TPosixRelayListener::Stop() {
   }
   Relay.Stop();
   if (Pipe[0] >= 0) {
+    Server.SetModuleLock(nullptr);
     Server.Unwatch(Pipe[0]);
     Deliver();
     close(Pipe[0]);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "simlink/RelayProtocol.h"
-#include "simlink/TPosixTransport.h"
+#include "simlink/TModuleEmulator.h"
 #include "simlink/TRelayServer.h"
 
 namespace corvandel {
@@ -17,21 +17,21 @@ namespace corvandel {
 class TPosixModuleServer;
 
 // The network relay's listener beside a module served by a TPosixModuleServer (the stand-in
-// simulator): a relay server on a thread of its own that reaches the module through the POSIX
-// transport like any local client, so the module is only ever touched by the server's loop. The
-// relay's log lines are handed to that loop and logged there. POSIX only.
+// simulator): a relay server on a thread of its own that executes each checked request block on the
+// module emulator directly, under a lock that the server's loop holds whenever it works on the module
+// itself. The relay's log lines are handed to that loop and logged there. POSIX only.
 class TPosixRelayListener {
  public:
   using TLog = std::function<void(const std::string& line)>;
 
-  // `runtimeDir` is the server's (empty: from the environment).
-  TPosixRelayListener(TPosixModuleServer& server, std::string runtimeDir, const relay::TKey& key, TLog log,
+  // `emulator` is the module the server serves.
+  TPosixRelayListener(TPosixModuleServer& server, TModuleEmulator& emulator, const relay::TKey& key, TLog log,
                       TRelayLimits limits = {});
   ~TPosixRelayListener();
   TPosixRelayListener(const TPosixRelayListener&) = delete;
   TPosixRelayListener& operator=(const TPosixRelayListener&) = delete;
 
-  // Listens and starts the thread; the module server must be started already.
+  // Listens and starts the thread.
   bool Start(const std::string& address, std::uint16_t port, std::string& error);
   // Stops the thread and closes every connection.
   void Stop();
@@ -42,8 +42,8 @@ class TPosixRelayListener {
   void Deliver();
 
   TPosixModuleServer& Server;
-  TPosixTransport Transport;
-  TTransportRelayModule Module;
+  std::mutex ModuleLock;
+  TEmulatorRelayModule Module;
   TRelayServer Relay;
   TLog Log;
   std::thread Thread;

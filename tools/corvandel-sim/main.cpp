@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     bool created = false;
     if (!relay::LoadOrCreateKeyFile(keyFile, key, created, error)) return Fail(error);
     if (created) createdKeyFile = keyFile;
-    relay = std::make_unique<TPosixRelayListener>(server, options.SocketDir, key, [&log](const std::string& line) {
+    relay = std::make_unique<TPosixRelayListener>(server, emulator, key, [&log](const std::string& line) {
       log.Event("relay", "text=" + TSimEventLog::Escape(line));
     });
     key.fill(0);
