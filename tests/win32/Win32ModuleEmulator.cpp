@@ -2,9 +2,11 @@
 // through the real window message and mapping. Prints "ready <window>" once the window exists and
 // runs until the window is closed.
 //   win32_module_emulator [--class UIPCMAIN|FS98MAIN] [--module-version N] [--pattern] [--refuse]
+//                         [--space FILE]
 // --pattern fills every byte from 0xD000 on with (offset * 7 + 3) & 0xFF; --refuse answers every
-// block with 0. The control messages of Win32ModuleControl.h press hot keys, stall the window and
-// report slots.
+// block with 0; --space loads the 64 KiB offset space from a file (a simulator's state saved
+// before). The control messages of Win32ModuleControl.h press hot keys, stall the window and report
+// slots.
 
 #include "simlink/Win32Api.h"
 
@@ -27,6 +29,16 @@ int main(int argc, char** argv) {
     if (arg == "--pattern") {
       for (std::uint32_t offset = win32test::kPatternStart; offset < TModuleEmulator::kSpaceSize; ++offset)
         emulator.Set<std::uint8_t>(offset, win32test::Pattern(offset));
+    } else if (arg == "--space" && value != nullptr) {
+      std::FILE* file = std::fopen(value, "rb");
+      const std::size_t got =
+          file != nullptr ? std::fread(emulator.Space(), 1, TModuleEmulator::kSpaceSize, file) : 0;
+      if (file != nullptr) std::fclose(file);
+      if (got != TModuleEmulator::kSpaceSize) {
+        std::fprintf(stderr, "win32_module_emulator: %s does not hold a 64 KiB offset space\n", value);
+        return 2;
+      }
+      ++i;
     } else if (arg == "--refuse") {
       emulator.FailSends(TSendFailure::NotSuccess);
     } else if (arg == "--class" && value != nullptr) {
