@@ -43,7 +43,7 @@ stop() {
     for environ in /proc/[0-9]*/environ; do
       pid=${environ#/proc/}
       pid=${pid%/environ}
-      if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
         kill -9 "$pid" 2>/dev/null || true
       fi
     done
