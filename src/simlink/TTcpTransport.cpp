@@ -179,7 +179,15 @@ bool TTcpTransport::Ask(std::uint32_t type, std::span<const std::uint8_t> payloa
 TTransportHandle TTcpTransport::FindModuleWindow(const std::string& windowClass) {
   std::uint32_t number = 0;
   if (!WindowClassNumber(windowClass, number)) return 0;
-  const std::uint64_t deadline = MonotonicMs() + kConnectTimeOutMs;
+  const std::uint64_t now = MonotonicMs();
+  // The client asks for the fallback window right after the module's: a relay that could not be
+  // reached a moment ago is not waited for twice.
+  if (number == static_cast<std::uint32_t>(TWindowClass::Fallback) && !IsConnected() && UnreachableSinceMs != 0 &&
+      now < UnreachableSinceMs + kConnectTimeOutMs) {
+    return 0;
+  }
+  UnreachableSinceMs = 0;
+  const std::uint64_t deadline = now + kConnectTimeOutMs;
   std::uint8_t question[4];
   fsuipc::StoreU32(question, number);
   std::uint32_t error = 0;
@@ -187,7 +195,10 @@ TTransportHandle TTcpTransport::FindModuleWindow(const std::string& windowClass)
   // A connection kept from before may have died with an earlier relay: one more try on a new one.
   for (int attempt = 0; attempt < 2 && !asked; ++attempt) {
     const bool fresh = !IsConnected();
-    if (fresh && !Connect(deadline, error)) break;
+    if (fresh && !Connect(deadline, error)) {
+      UnreachableSinceMs = now;
+      break;
+    }
     asked = Ask(kFindWindow, question, kWindowFound, deadline, error);
     if (fresh || error == 0) break;
   }

@@ -93,6 +93,7 @@ class TTcpTransport final : public TFSUIPCTransport {
   std::map<TTransportHandle, TBlock> Blocks;
   std::string Problem;
   std::function<void(const std::string&)> ProblemLog;
+  std::uint64_t UnreachableSinceMs = 0;  // when the last attempt to reach the relay for a window failed
 };
 
 }  // namespace corvandel
