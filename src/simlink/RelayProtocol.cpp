@@ -4,11 +4,12 @@
 #include <charconv>
 
 #include "simlink/TModuleEmulator.h"
+#include "simlink/WireBytes.h"
 
 namespace corvandel::relay {
 
-using fsuipc::LoadU32;
-using fsuipc::StoreU32;
+using wire::LoadU32;
+using wire::StoreU32;
 
 const char* WindowClassName(std::uint32_t windowClass) {
   switch (windowClass) {

@@ -5,12 +5,13 @@
 
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/RelayCrypto.h"
+#include "simlink/WireBytes.h"
 
 namespace corvandel {
 
 using namespace relay;
-using fsuipc::LoadU32;
-using fsuipc::StoreU32;
+using wire::LoadU32;
+using wire::StoreU32;
 
 namespace {
 

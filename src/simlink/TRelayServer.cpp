@@ -6,6 +6,7 @@
 
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TRelayChannel.h"
+#include "simlink/WireBytes.h"
 
 namespace corvandel {
 
@@ -284,10 +285,10 @@ bool TRelayServer::Handle(TConnection& connection) {
 
   if (type == kFindWindow) {
     if (payload.size() != 4) return refuse("window request of " + std::to_string(payload.size()) + " bytes");
-    const char* name = WindowClassName(fsuipc::LoadU32(payload.data()));
+    const char* name = WindowClassName(wire::LoadU32(payload.data()));
     if (name == nullptr) return refuse("window request for an unknown class");
     std::uint8_t found[4];
-    fsuipc::StoreU32(found, Module.HasWindow(name) ? 1 : 0);
+    wire::StoreU32(found, Module.HasWindow(name) ? 1 : 0);
     connection.Channel.SendFrame(kWindowFound, found);
     ++Served;
     return true;

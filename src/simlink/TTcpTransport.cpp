@@ -7,6 +7,7 @@
 
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TModuleEmulator.h"
+#include "simlink/WireBytes.h"
 
 namespace corvandel {
 
@@ -189,7 +190,7 @@ TTransportHandle TTcpTransport::FindModuleWindow(const std::string& windowClass)
   UnreachableSinceMs = 0;
   const std::uint64_t deadline = now + kConnectTimeOutMs;
   std::uint8_t question[4];
-  fsuipc::StoreU32(question, number);
+  wire::StoreU32(question, number);
   std::uint32_t error = 0;
   bool asked = false;
   // A connection kept from before may have died with an earlier relay: one more try on a new one.
@@ -204,7 +205,7 @@ TTransportHandle TTcpTransport::FindModuleWindow(const std::string& windowClass)
   }
   if (!asked) return 0;
   const std::span<const std::uint8_t> answer = Channel->Payload();
-  const bool found = answer.size() == 4 && fsuipc::LoadU32(answer.data()) == 1;
+  const bool found = answer.size() == 4 && wire::LoadU32(answer.data()) == 1;
   if (!found) {
     // The fallback window is the client's last question: without a window the relay's place is
     // given back.
@@ -320,9 +321,9 @@ TSendOutcome TTcpTransport::Send(TTransportHandle window, std::uint32_t message,
   const std::span<const std::uint8_t> answer = Channel->Payload();
   bool sound = answer.size() >= kExchangedHeaderSize;
   if (sound) {
-    outcome.Delivered = fsuipc::LoadU32(answer.data()) != 0;
-    outcome.Result = fsuipc::LoadU32(answer.data() + 4);
-    outcome.LastError = outcome.Delivered ? 0 : fsuipc::LoadU32(answer.data() + 8);
+    outcome.Delivered = wire::LoadU32(answer.data()) != 0;
+    outcome.Result = wire::LoadU32(answer.data() + 4);
+    outcome.LastError = outcome.Delivered ? 0 : wire::LoadU32(answer.data() + 8);
     const std::span<const std::uint8_t> replies = answer.subspan(kExchangedHeaderSize);
     sound = outcome.Delivered && outcome.Result == fsuipc::kModuleSuccess
                 ? TakeReplies(replies, block->Bytes.get(), used)

@@ -21,6 +21,8 @@ namespace {
 
 using namespace fsuipc;
 using namespace relaytest;
+using wire::LoadU32;
+using wire::StoreU32;
 using TEvent = TRelayChannel::TEvent;
 
 // The module behind the relay, which a test can make fail from its own thread.

@@ -31,6 +31,7 @@
 #include "simlink/TModuleEmulator.h"
 #include "simlink/TRelayChannel.h"
 #include "simlink/TTcpTransport.h"
+#include "simlink/WireBytes.h"
 
 namespace corvandel::relaytest {
 
@@ -304,7 +305,7 @@ inline std::vector<TBadClientCase> BadClientCases() {
          ASSERT_TRUE(client.Send(proof));
          std::vector<std::uint8_t> answer;
          ASSERT_TRUE(client.Receive(relay::kAnswerSize, answer));
-         EXPECT_EQ(fsuipc::LoadU32(answer.data()), relay::kRefused);
+         EXPECT_EQ(wire::LoadU32(answer.data()), relay::kRefused);
        },
        true},
       {"HalfAFrameThenWaits",

@@ -16,7 +16,6 @@
 
 #include "corvandel-sim/SimAirportFile.h"
 #include "corvandel-sim/SimOptions.h"
-#include "corvandel-sim/TSimEventLog.h"
 #include "corvandel-sim/TSimLineReader.h"
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSUIPCProtocol.h"
@@ -24,6 +23,7 @@
 #include "simlink/TModuleEmulator.h"
 #include "simlink/TPosixModuleServer.h"
 #include "simlink/TPosixRelayListener.h"
+#include "simlink/TSimEventLog.h"
 
 namespace {
 
