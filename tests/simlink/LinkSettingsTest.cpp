@@ -24,6 +24,8 @@ struct SettingsCase {
   const char* Error;  // part of the message when not Ok
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.Name; }
+
 class LinkSettingsCases : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(LinkSettingsCases, Read) {

@@ -58,6 +58,8 @@ struct BadKeyFile {
   const char* Reason;
 };
 
+void PrintTo(const BadKeyFile& c, std::ostream* out) { *out << c.Name; }
+
 class RelayKeyFileRefused : public ::testing::TestWithParam<BadKeyFile> {};
 
 TEST_P(RelayKeyFileRefused, WithAReason) {
