@@ -48,7 +48,8 @@ bool ParseSimOptions(int argc, const char* const* argv, TSimOptions& options, st
     }
     static const char* const kWithValue[] = {"--airport",    "--data",           "--seed",
                                              "--socket-dir", "--module-version", "--fs-version",
-                                             "--aircraft",   "--window-class",   "--time"};
+                                             "--aircraft",   "--window-class",   "--time",
+                                             "--listen",     "--key-file"};
     bool known = false;
     for (const char* option : kWithValue)
       known = known || name == option;
@@ -96,6 +97,12 @@ bool ParseSimOptions(int argc, const char* const* argv, TSimOptions& options, st
     } else if (name == "--window-class") {
       if (value != "UIPCMAIN" && value != "FS98MAIN") return bad("expected UIPCMAIN or FS98MAIN");
       options.WindowClass = value;
+    } else if (name == "--listen") {
+      if (value.empty()) return bad("expected ADDRESS[:PORT]");
+      options.Listen = value;
+    } else if (name == "--key-file") {
+      if (value.empty()) return bad("expected a file name");
+      options.KeyFile = value;
     } else if (name == "--time") {
       int seconds = 0;
       if (!ParseClockText(value, seconds)) return bad("expected HH:MM or HH:MM:SS");
@@ -125,6 +132,10 @@ std::string SimUsage() {
       "  --window-class NAME   UIPCMAIN (default) or FS98MAIN\n"
       "  --aircraft N          aircraft to keep alive, 0 to 190 (default 150)\n"
       "  --time HH:MM[:SS]     start of the simulator clock (default: the machine's local time)\n"
+      "  --listen ADDR[:PORT]  also serve consoles on other machines over TCP, as the network relay\n"
+      "                        does (port 9137 unless given; 127.0.0.1 keeps it to this machine)\n"
+      "  --key-file PATH       the relay's key for --listen (default ~/.config/corvandel/relay.key,\n"
+      "                        made on the first start; copy it to the console's machine)\n"
       "  --help                this text\n"
       "\n"
       "Commands on standard input, one per line:\n";
@@ -141,7 +152,10 @@ std::string SimUsage() {
       "                          holding outside text, text=..., is last and runs to the end of the line;\n"
       "                          bytes outside printable ASCII appear as \\xNN, a backslash as \\\\)\n"
       "  ready socket=PATH airport=ICAO aircraft=N seed=N window=NAME module=0xHEX simulator=0xHEX\n"
-      "                          (always the first line; a client can connect from then on)\n"
+      "                          (always the first line; a client can connect from then on;\n"
+      "                          with --listen it ends with relay=ADDRESS:PORT)\n"
+      "  relay-key created=PATH  (--listen made a new key)\n"
+      "  relay text=TEXT         (the listener: connections, handshakes, refusals)\n"
       "  runways-in-use airport=ICAO runways=28[,..]\n"
       "  client-connected clients=N          client-disconnected clients=N\n"
       "  version-check client=N module=0xHEX simulator=0xHEX window=NAME\n"

@@ -17,6 +17,8 @@ struct TSimOptions {
   std::string WindowClass = "UIPCMAIN";
   int AircraftCount = 150;
   std::optional<int> StartSecondsOfDay;  // empty: the machine's local time
+  std::string Listen;   // ADDRESS[:PORT] of the network relay's listener; empty: none
+  std::string KeyFile;  // the relay's key file; empty: the usual place
   bool Help = false;
 };
 

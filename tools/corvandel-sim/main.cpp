@@ -1,7 +1,7 @@
 // corvandel-sim: the stand-in simulator's program. The simulation itself is portable; this file is
-// its POSIX main loop: the module server on the runtime directory's socket, a tick per second,
-// operator commands from standard input, the event log on standard output, and a clean stop on
-// SIGINT, SIGTERM or "quit".
+// its POSIX main loop: the module server on the runtime directory's socket (and, with --listen, the
+// network relay's listener beside it), a tick per second, operator commands from standard input, the
+// event log on standard output, and a clean stop on SIGINT, SIGTERM or "quit".
 
 #include <signal.h>
 #include <time.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -18,9 +19,11 @@
 #include "corvandel-sim/TSimLineReader.h"
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSUIPCProtocol.h"
-#include "simlink/TSimEventLog.h"
+#include "simlink/RelayKeyFile.h"
 #include "simlink/TModuleEmulator.h"
 #include "simlink/TPosixModuleServer.h"
+#include "simlink/TPosixRelayListener.h"
+#include "simlink/TSimEventLog.h"
 
 namespace {
 
@@ -105,12 +108,36 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // Consoles on other machines: the network relay's listener beside the module server.
+  std::unique_ptr<TPosixRelayListener> relay;
+  std::string relayAddress;
+  std::string createdKeyFile;
+  if (!options.Listen.empty()) {
+    std::string host;
+    std::uint16_t port = 0;
+    if (!relay::ParseHostPort(options.Listen, host, port, error)) return Fail("--listen " + error);
+    const std::string keyFile = options.KeyFile.empty() ? relay::DefaultKeyFile() : options.KeyFile;
+    relay::TKey key{};
+    bool created = false;
+    if (!relay::LoadOrCreateKeyFile(keyFile, key, created, error)) return Fail(error);
+    if (created) createdKeyFile = keyFile;
+    relay = std::make_unique<TPosixRelayListener>(server, emulator, key, [&log](const std::string& line) {
+      log.Event("relay", "text=" + TSimEventLog::Escape(line));
+    });
+    key.fill(0);
+    if (!relay->Start(host, port, error)) return Fail(error);
+    relayAddress = " relay=" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+                   std::to_string(relay->Port());
+  }
+
   char version[64];
   std::snprintf(version, sizeof version, " module=0x%08X simulator=0x%08X", emulator.GetModuleVersion(),
                 emulator.GetSimulatorVersionWord());
   log.Event("ready", "socket=" + server.GetSocketPath() + " airport=" + busy->ICAO +
                          " aircraft=" + std::to_string(simulator.Model().Aircraft().size()) + " seed=" +
-                         std::to_string(settings.Seed) + " window=" + options.WindowClass + version);
+                         std::to_string(settings.Seed) + " window=" + options.WindowClass + version +
+                         relayAddress);
+  if (!createdKeyFile.empty()) log.Event("relay-key", "created=" + createdKeyFile);
   simulator.LogRunwaysInUse();
 
   server.SetTick(1000, [&simulator] { simulator.Tick(); });
@@ -138,6 +165,7 @@ int main(int argc, char** argv) {
   while (server.RunOnce(-1))
     simulator.NoteClientCount(server.ClientCount());
   RunningServer = nullptr;
+  if (relay) relay->Stop();
   server.Stop();
   log.Event("stopped");
   return 0;
