@@ -111,7 +111,7 @@ std::string FgBridgeUsage() {
          "  --module-version HEX  module version word the clients read (default 0x39990000)\n"
          "  --fs-version N        simulator version number (default 7)\n"
          "  --window-class NAME   UIPCMAIN (default) or FS98MAIN\n"
-         "  --cycle-ms N          read FlightGear at most every N ms (default 250)\n"
+         "  --cycle-ms N          read FlightGear at most every N ms (default 500)\n"
          "  --help                this text\n"
          "\n"
          "The pilot's keys in FlightGear's window: o answers \"Roger!\" (the console's key 9),\n"

@@ -13,7 +13,7 @@ struct TFgBridgeOptions {
   std::optional<std::uint32_t> ModuleVersion;
   std::uint16_t SimulatorVersion = 7;
   std::string WindowClass = "UIPCMAIN";
-  int CycleMs = 250;
+  int CycleMs = 500;
   bool Help = false;
 };
 

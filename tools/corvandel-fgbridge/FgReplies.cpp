@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <limits>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "corvandel-fgbridge/FgGeometry.h"
 
@@ -108,29 +110,34 @@ std::optional<std::string> PlainText(const QJsonValue& value, std::size_t limit)
   return plain;
 }
 
-// The children of a property node by name, index 0 only (FlightGear's own, without duplicates).
+// The children of a property node by name, index 0 only (FlightGear's own, without duplicates),
+// gathered in one pass.
 class TNode {
  public:
-  explicit TNode(const QJsonObject& node) : Node(node) {}
+  explicit TNode(const QJsonObject& node) {
+    const QJsonValue children = node.value(QLatin1StringView("children"));
+    if (!children.isArray()) return;
+    const QJsonArray array = children.toArray();
+    Children.reserve(static_cast<std::size_t>(array.size()));
+    for (const QJsonValue child : array) {
+      if (!child.isObject()) continue;
+      QJsonObject object = child.toObject();
+      if (object.value(QLatin1StringView("index")).toInt(0) != 0) continue;
+      Children.emplace_back(object.value(QLatin1StringView("name")).toString(), std::move(object));
+    }
+  }
 
   QJsonObject Child(const char* name) const {
-    const QJsonValue children = Node.value(QStringLiteral("children"));
-    if (!children.isArray()) return {};
-    const QString wanted = QString::fromLatin1(name);
-    for (const QJsonValue child : children.toArray()) {
-      if (!child.isObject()) continue;
-      const QJsonObject object = child.toObject();
-      if (object.value(QStringLiteral("name")).toString() == wanted &&
-          object.value(QStringLiteral("index")).toInt(0) == 0) {
-        return object;
-      }
+    const QLatin1StringView wanted(name);
+    for (const auto& [childName, child] : Children) {
+      if (childName == wanted) return child;
     }
     return {};
   }
-  QJsonValue Value(const char* name) const { return Child(name).value(QStringLiteral("value")); }
+  QJsonValue Value(const char* name) const { return Child(name).value(QLatin1StringView("value")); }
 
  private:
-  QJsonObject Node;
+  std::vector<std::pair<QString, QJsonObject>> Children;
 };
 
 std::optional<double> FiniteNumber(const QJsonValue& value) {

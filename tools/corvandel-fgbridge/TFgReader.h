@@ -19,7 +19,7 @@ class TFgReader : public TFgCommands {
  public:
   struct TSettings {
     std::string BaseUrl = "http://localhost:8080";
-    int CycleMs = 250;                // a new read at most this often
+    int CycleMs = 500;                // a new read at most this often
     int TimeoutMs = 2500;             // a request without an answer by then fails
     int RemovalConfirmMs = 3000;      // how long a removal is confirmed by reading
     int AirportRetryMs = 30000;       // a failed airport look-up is tried again after this
