@@ -165,6 +165,8 @@ TEST_F(BridgeTest, TrafficOwnAircraftTimeAndWeatherAsTheConsoleReadsThem) {
   EXPECT_EQ(honolulu.Temperature, 20);
   EXPECT_EQ(honolulu.WindSpeed, 3);
   EXPECT_EQ(wire::TWeatherReply::WindDirectionDeg(honolulu.WindDirection), 150);
+  // A client writes back the block it read: a request naming no station repeats the last one.
+  EXPECT_EQ(AskWeather("").Station, "PHNL");
   // PHOG is 85 NM away and not the METAR's station: the reply names no station.
   EXPECT_EQ(AskWeather("PHOG").Station, "");
   EXPECT_EQ(AskWeather("EDDN").Station, "");

@@ -58,9 +58,8 @@ void TFgBridge::TakeState(TFgWorldState state, TClock::time_point now) {
   if (Latest && state.ReadAt < Latest->ReadAt) return;
   // A read older than the staleness limit (FlightGear answered very late) does not bring it back.
   if (now - state.ReadAt >= kStaleAfter) {
-    Problem("a read came " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - state.ReadAt).count()) +
-                " ms late and was dropped",
-            now);
+    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - state.ReadAt).count();
+    Problem("a read " + std::to_string(age) + " ms old was dropped", now);
     return;
   }
   LastFresh = state.ReadAt;
@@ -195,6 +194,14 @@ void TFgBridge::TextShown(std::string_view text, std::int16_t /*control*/) {
 }
 
 std::optional<wire::TWeatherReply> TFgBridge::WeatherRequested(std::string_view station) {
+  // A client writes back the block it read as its next request: after a reply that named no station
+  // (FlightGear not up yet, or gone) it asks for none, and would never get the weather again. An
+  // empty request repeats the last station asked for.
+  if (!station.empty()) {
+    LastWeatherStation = std::string(station);
+  } else {
+    station = LastWeatherStation;
+  }
   if (Phase != TPhase::Up || !Latest) return std::nullopt;
   const std::string code(station);
   if (!code.empty() && (!Latest->Airports || Latest->Airports->count(code) == 0) &&

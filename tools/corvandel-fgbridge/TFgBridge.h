@@ -97,6 +97,7 @@ class TFgBridge : private TModuleSource {
   std::map<std::int32_t, TPendingRemoval> PendingRemovals;  // by FlightGear id
   std::set<std::int32_t> UnknownRemovals;                  // slot ids reported unknown once
   std::set<std::string> AirportsAsked;
+  std::string LastWeatherStation;
   std::map<std::string, TClock::time_point> ProblemsLogged;
   std::size_t Clients = 0;
   // Last: it calls back into the bridge from the emulator's hooks.

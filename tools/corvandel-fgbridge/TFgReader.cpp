@@ -180,6 +180,8 @@ class TFgReader::TWorker : public QObject {
     for (std::size_t i = 0; i < kFgRequestCount; ++i) {
       const auto request = static_cast<TFgRequest>(i);
       Send(FgRequestPath(request), nullptr, [this, i, request](const TAnswer& answer) {
+        // The traffic is as old as FlightGear's answer with it.
+        if (request == TFgRequest::AiModels) ModelsAnswered = TClock::now();
         if (answer.Ok) {
           Bodies[i] = answer.Body.toStdString();
         } else if (FgRequestRequired(request) && FirstFailure.empty()) {
@@ -203,7 +205,7 @@ class TFgReader::TWorker : public QObject {
       ScheduleNext();
       return;
     }
-    CycleState.ReadAt = CycleStart;
+    CycleState.ReadAt = ModelsAnswered;
     LookUpMissingAirports();
   }
 
@@ -290,6 +292,7 @@ class TFgReader::TWorker : public QObject {
   QNetworkAccessManager* Manager = nullptr;
   bool Stopping = false;
   TClock::time_point CycleStart;
+  TClock::time_point ModelsAnswered;
   TFgReplyBodies Bodies;
   std::string FirstFailure;
   int Outstanding = 0;

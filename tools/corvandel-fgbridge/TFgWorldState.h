@@ -92,7 +92,7 @@ using TFgAirports = std::map<std::string, TFgAirport>;
 
 // Everything one read of FlightGear gives.
 struct TFgWorldState {
-  std::chrono::steady_clock::time_point ReadAt;  // when the read was sent
+  std::chrono::steady_clock::time_point ReadAt;  // when FlightGear answered the bulk read
   TFgAiModels Ai;
   TFgOwnAircraft Own;
   int LocalSecondsOfDay = 0;
