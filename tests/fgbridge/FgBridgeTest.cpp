@@ -225,6 +225,31 @@ TEST_F(BridgeTest, RemovalLeavesTheTablesAtOnceAndFlightGearConfirmsItByValid) {
   EXPECT_EQ(FlightGear.Server.CountRequests("POST", "/run.cgi"), 1u);
 }
 
+TEST_F(BridgeTest, ARemovalOnItsWayWhenFlightGearIsLostStillEndsInOneLine) {
+  const std::int32_t id = ReadTables().at("HA451").first.Id;
+  int confirmations = 0;
+  FlightGear.Server.SetHandler([&confirmations](const TFgTestServer::TRequest& request)
+                                   -> std::optional<TFgTestServer::TReply> {
+    if (request.Path == "/json/ai/models/aircraft%5B0%5D?d=1") {
+      const bool valid = ++confirmations < 3;
+      return TFgTestServer::TReply{200, std::string(R"({"path":"/ai/models/aircraft","name":"aircraft","index":0,)") +
+                                            R"("children":[{"name":"id","value":)" + (valid ? "4" : "-1") +
+                                            R"(,"index":0},{"name":"valid","value":)" + (valid ? "true" : "false") +
+                                            R"(,"index":0}]})"};
+    }
+    if (request.Path.rfind("/run.cgi", 0) == 0) return TFgTestServer::TReply{501, "{}"};
+    return std::nullopt;
+  });
+  wire::QueueRemoveRequest(Link, id);
+  ASSERT_TRUE(Link.Process());
+  // FlightGear counts as lost before its confirmation comes (a stalled frame on its side).
+  Bridge.Tick(TFgBridge::TClock::now() + TFgBridge::kStaleAfter + 1s);
+  ASSERT_THAT(Events("flightgear-lost"), SizeIs(1));
+  ASSERT_TRUE(WaitForEvent("removed")) << Dump();
+  EXPECT_THAT(Events("removed").front(), HasSubstr("id=" + std::to_string(id) + " callsign=HA451"));
+  EXPECT_THAT(Events("remove-failed"), SizeIs(0));
+}
+
 TEST_F(BridgeTest, RemovalThatFlightGearDoesNotCarryOutFailsAndTheAircraftReturns) {
   // aircraft[1] (HA026, id 5) stays valid whatever is asked.
   FlightGear.Server.SetRoute("/json/ai/models/aircraft%5B1%5D?d=1",

@@ -124,8 +124,9 @@ void TFgBridge::LoseFlightGear() {
                                    std::to_string(kStaleAfter.count()) + " s; traffic tables emptied)");
   Traffic.Forget();
   PublishTraffic();
-  // Removals on their way end with FlightGear; a restarted one counts the keys from zero.
-  PendingRemovals.clear();
+  // Removals on their way still end in a line of their own, with FlightGear's confirmation or the
+  // time-out (the aircraft it names are gone from the tables already). A restarted FlightGear counts
+  // the keys from zero.
   KeyBaseline.reset();
   KeysMissingLogged = false;
   Latest.reset();
