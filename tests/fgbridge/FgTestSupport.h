@@ -74,7 +74,9 @@ class TRecordedFlightGear {
     settings.BaseUrl = Server.Url();
     settings.CycleMs = 50;
     settings.TimeoutMs = 1000;
-    settings.RemovalConfirmMs = 1500;
+    // Generous: a loaded machine under the sanitizers takes a while for the confirming reads, and the
+    // bridge's own limit (5 s) must not come first.
+    settings.RemovalConfirmMs = 4000;
     return settings;
   }
 
