@@ -9,13 +9,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
 
 #include "corvandel-sim/SimAirportFile.h"
+#include "corvandel-sim/ReplayLoop.h"
 #include "corvandel-sim/SimOptions.h"
 #include "corvandel-sim/TReplay.h"
 #include "corvandel-sim/TSimLineReader.h"
@@ -200,16 +200,10 @@ int Replay(const TSimOptions& options) {
   TStandardInput input(server, log,
                        [&replay](std::string_view line) { return replay.HandleInputLine(line, SteadyMs()); });
   int status = 0;
-  for (;;) {
-    const std::int64_t wait = replay.MsUntilDue(SteadyMs());
-    if (!server.RunOnce(wait < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(wait, INT_MAX)))) break;
-    if (!replay.Advance(SteadyMs(), error)) {
-      log.Event("error", "text=" + TSimEventLog::Escape(error));
-      Fail(error);
-      status = 1;
-      break;
-    }
-    replay.NoteClientCount(server.ClientCount());
+  if (!RunReplayLoop(server, replay, SteadyMs, error)) {
+    log.Event("error", "text=" + TSimEventLog::Escape(error));
+    Fail(error);
+    status = 1;
   }
   RunningServer = nullptr;
   server.Stop();
