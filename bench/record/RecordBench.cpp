@@ -164,6 +164,33 @@ void HourOfRecording(benchmark::State& state) {
 }
 BENCHMARK(HourOfRecording)->Unit(benchmark::kSecond)->Iterations(1);
 
+// Reading one poll of 150 aircraft back for playback (the replay reads each ahead of its time).
+void ReadPoll(benchmark::State& state) {
+  TLiveTraffic traffic;
+  TBenchFolder folder;
+  if (!traffic.Ok()) return state.SkipWithError("no sample airports");
+  TRecordingWriter writer;
+  TRecordingOptions options;
+  options.Path = folder.File("session.sqlite");
+  std::string error;
+  if (!writer.Open(options, 0, error)) return state.SkipWithError(error.c_str());
+  for (int i = 0; i < 300; ++i) {
+    TRecordedPoll poll = traffic.Next();
+    poll.TimeMs = 1'700'000'000'000 + i * 1000LL;
+    if (!writer.WritePoll(poll, error)) return state.SkipWithError(error.c_str());
+  }
+  writer.Close();
+  TRecordingReader reader;
+  if (!reader.Open(options.Path, error)) return state.SkipWithError(error.c_str());
+  TRecordedPoll poll;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if (!reader.ReadPoll(i++ % reader.Polls().size(), poll, error)) return state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(poll);
+  }
+}
+BENCHMARK(ReadPoll)->Unit(benchmark::kMicrosecond);
+
 // The client's poll: the time of day and the console's table batch.
 int ReadSecondOfDay(TFSUIPC& link, std::vector<std::uint8_t>& tables) {
   std::uint8_t time[3] = {};
