@@ -159,7 +159,7 @@ TEST_F(Replay, ListsRecordedCommandsAsTheyPassAndPressesTheAnswersKeys) {
   EXPECT_EQ(Capture.Find("recorded-message").front(),
             TSimEventLog::ClockText(Recorded[2].World.SecondsOfDay) + " recorded-message text=DLH12 hello");
   AdvanceTo(4 * 1100 + 500);
-  EXPECT_EQ(Capture.Find("recorded-answer", "key=57 text=Roger!").size(), 1u);
+  EXPECT_EQ(Capture.Find("recorded-answer", "code=57 text=Roger!").size(), 1u);
   EXPECT_EQ(Capture.Find("key-pressed", "key=9").size(), 1u);
   EXPECT_TRUE(Link.HotKeyPressed('9'));
   // At speed 1000 the rest passes at once: every command is still listed, in order.

@@ -205,7 +205,7 @@ std::string SimUsage() {
       "  replaying: ready socket=PATH replay=FILE polls=N from=HH:MM:SS to=HH:MM:SS speed=N window=NAME ...\n"
       "           recorded-removal id=N callsign=ID    recorded-runway-closure runway=N "
       "designator=L|R|C|none\n"
-      "           recorded-message text=TEXT           recorded-answer key=N text=TEXT (the key is pressed)\n"
+      "           recorded-message text=TEXT           recorded-answer code=N text=TEXT (the key is pressed)\n"
       "           replay-end polls=N    (the last poll stays served)\n"
       "           status replay=playing|paused|finished poll=N/N speed=N removed=N clients=N\n"
       "  help TEXT    error text=MESSAGE    (a command line that was not understood)\n"

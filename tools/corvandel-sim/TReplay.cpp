@@ -199,7 +199,7 @@ void TReplay::LogCommand(const TRecordedCommand& command) {
       Log.Event(name, "text=" + TSimEventLog::Escape(command.Text));
       break;
     case TCommandKind::Answer:
-      Log.Event(name, "key=" + std::to_string(command.Key) + " text=" + TSimEventLog::Escape(command.Text));
+      Log.Event(name, "code=" + std::to_string(command.Key) + " text=" + TSimEventLog::Escape(command.Text));
       // The pilot answers again: the same key, for whichever client listens for it now.
       Module.PressKey(command.Key);
       break;
