@@ -6,6 +6,7 @@
 #include "simlink/TrafficSupplement.h"
 #include "simlink/WireFormat.h"
 #include "traffic/TAircraft.h"
+#include "traffic/TLabelMode.h"
 
 #include <array>
 #include <cstdint>
@@ -81,8 +82,8 @@ class TATC : public TTrafficSource {
   // Projects every record's track position and the own position onto a drawing area of that size.
   void ProjectTraffic(std::int32_t width, std::int32_t height, double rangeNm, double centerLatitude,
                       double centerLongitude);
-  // Dot and labels of one aircraft in a label mode (0 ATC, 1 Route, 2 ID, 3 RWY).
-  void DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, std::int32_t labelMode);
+  // Dot and labels of one aircraft in a label mode.
+  void DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, TLabelMode labelMode);
   // Departure + "-" + destination.
   static std::string RouteText(const TAircraft& aircraft);
 
@@ -96,7 +97,7 @@ class TATC : public TTrafficSource {
   void SetLowerLimit(std::int32_t feet) { LowerLimit = feet; }
   void SetDepArrFilter(bool on) { DepArrFilter = on; }
   void SetShowTaxi(bool on) { ShowTaxi = on; }
-  void SetLabelMode(std::int32_t mode) { LabelMode = mode; }
+  void SetLabelMode(TLabelMode mode) { LabelMode = mode; }
   // Stores the airport and primes the weather request with its code (bytes 4-11).
   void SetAirport(TAirport* airport);
   TAirport* GetAirport() const { return Airport; }
@@ -127,7 +128,7 @@ class TATC : public TTrafficSource {
   std::int32_t GetLowerLimit() const { return LowerLimit; }
   bool GetDepArrFilter() const { return DepArrFilter; }
   bool GetShowTaxi() const { return ShowTaxi; }
-  std::int32_t GetLabelMode() const { return LabelMode; }
+  TLabelMode GetLabelMode() const { return LabelMode; }
   std::int32_t GetClosedRunway() const { return ClosedRunway; }
   std::int32_t GetClosedDesignator() const { return ClosedDesignator; }
   std::int32_t GetOnGround() const { return OnGround; }
@@ -164,7 +165,7 @@ class TATC : public TTrafficSource {
   std::int32_t LowerLimit = 0;
   std::int32_t RefreshRate = kRefreshRate;
   bool DepArrFilter = false;
-  std::int32_t LabelMode = 0;
+  TLabelMode LabelMode = TLabelMode::ATC;
   TAirport* Airport = nullptr;  // not owned
   std::int32_t Visibility = 0;
   std::int32_t WindSpeed = 0;

@@ -27,8 +27,6 @@ constexpr double kMinimumRangeNm = 1e-8;
 // From this altitude on the label is a flight level.
 constexpr std::int32_t kFlightLevelFromFt = 18000;
 
-enum TLabelMode { kLabelATC = 0, kLabelRoute = 1, kLabelID = 2, kLabelRunway = 3 };
-
 bool Labelled(const TAircraft& aircraft) {
   return trafficstate::ShowsAltitude(aircraft.State);
 }
@@ -37,15 +35,15 @@ std::string RunwayText(const TAircraft& aircraft) {
   return "RWY " + wire::RunwayText(aircraft.RunwayNumber, aircraft.RunwayDesignator);
 }
 
-std::string FirstLine(const TAircraft& aircraft, std::int32_t labelMode) {
+std::string FirstLine(const TAircraft& aircraft, TLabelMode labelMode) {
   switch (labelMode) {
-    case kLabelATC:
+    case TLabelMode::ATC:
       return aircraft.ATCId;
-    case kLabelRoute:
+    case TLabelMode::Route:
       return TATC::RouteText(aircraft);
-    case kLabelID:
+    case TLabelMode::ID:
       return std::to_string(aircraft.Key);
-    case kLabelRunway:
+    case TLabelMode::RWY:
       return aircraft.RunwayNumber == 0 ? TATC::RouteText(aircraft) : RunwayText(aircraft);
     default:
       return std::string();
@@ -122,7 +120,7 @@ void TATC::ProjectTraffic(std::int32_t width, std::int32_t height, double rangeN
                   ScreenY);
 }
 
-void TATC::DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, std::int32_t labelMode) {
+void TATC::DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, TLabelMode labelMode) {
   if (aircraft.Gone || aircraft.TrackX == -1 || screen == nullptr) return;
   TCanvas* canvas = screen->GetCanvas();
   if (canvas == nullptr) return;
@@ -138,7 +136,7 @@ void TATC::DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, std::int32_t 
 
   const std::string firstLine = FirstLine(aircraft, labelMode);
   canvas->SetFontColor(screen->GetDisplaySettings().Aircraft.TextColor);
-  if (labelMode == kLabelID || labelMode == kLabelRunway || Labelled(aircraft))
+  if (labelMode == TLabelMode::ID || labelMode == TLabelMode::RWY || Labelled(aircraft))
     canvas->TextOut(x, y + kFirstLineDy, firstLine);
   if (Labelled(aircraft)) canvas->TextOut(x, y + kAltitudeLineDy, AltitudeText(aircraft.TrackAltitude));
 }

@@ -90,7 +90,7 @@ TEST_F(MessageTest, EmptyMessageWritesOneZeroByte) {
   EXPECT_THAT(LastMessageBytes(), ElementsAre(0));
 }
 
-// Mend: the text fits the simulator's 128-byte area with its zero byte; what was cut is not sent,
+// The text sent fits the simulator's 128-byte area with its zero byte; what was cut is not sent,
 // and the caller learns what was.
 TEST_F(MessageTest, MessageIsBoundToTheSimulatorsTextArea) {
   auto atc = Controller(std::nullopt);

@@ -125,7 +125,7 @@ TEST_F(PollTest, SlotIdMinus5000GivesKey5000AndTheNextPollUpdatesTheSameRecord) 
   EXPECT_DOUBLE_EQ(record.LastSeen, NowDays);
 }
 
-// Mend: a positive id keeps its record (its key is the id's magnitude) instead of adding one per poll.
+// A positive id keeps its one record (its key is the id's magnitude); no poll adds another.
 TEST_F(PollTest, PositiveSlotIdKeepsOneRecord) {
   PutAircraft(Emulator, TTable::Airborne, 2, TestAircraft{.Id = 7000});
   for (int i = 0; i < 3; ++i)
@@ -204,8 +204,8 @@ TEST_F(PollTest, RecordThatComesBackIsUpdatedButStaysGone) {
   EXPECT_DOUBLE_EQ(record.LastSeen, NowDays);
 }
 
-// Mend: a poll whose exchanges fail fills nothing, so it neither ages records nor replaces what the
-// last good poll read.
+// A poll whose exchanges fail fills nothing, so it neither ages records nor replaces what the last
+// good poll read.
 TEST_F(PollTest, FailedExchangesNeitherAgeRecordsNorReplaceValues) {
   auto airport = std::make_unique<TAirport>();
   airport->ICAO = "EDDN";
@@ -547,7 +547,7 @@ TEST(TrafficRecordTest, FieldsAreReadFromTheirBytePositions) {
   EXPECT_EQ(supplement.RunwayDesignator(), 3);
 }
 
-// Mend: altitudes are signed; odd values from the simulator do not break the poll.
+// Slot altitudes are signed; odd values from the simulator do not break the poll.
 TEST_F(PollTest, SlotAltitudeIsSignedAndOddValuesAreHeld) {
   PutAircraft(Emulator, TTable::Ground, 0, {.Id = -1, .Altitude = -50.9f});
   PutAircraft(Emulator, TTable::Ground, 1, {.Id = -2, .Altitude = std::numeric_limits<float>::quiet_NaN()});
@@ -572,7 +572,7 @@ TEST(ControllerStateTest, InitialValues) {
   EXPECT_EQ(atc.GetClosedDesignator(), -1);
   EXPECT_EQ(atc.GetUpperLimit(), 0);
   EXPECT_EQ(atc.GetLowerLimit(), 0);
-  EXPECT_EQ(atc.GetLabelMode(), 0);
+  EXPECT_EQ(atc.GetLabelMode(), TLabelMode::ATC);
   EXPECT_FALSE(atc.GetDepArrFilter());
   EXPECT_FALSE(atc.GetShowTaxi());
   EXPECT_EQ(atc.GetAirport(), nullptr);
