@@ -144,6 +144,12 @@ std::string TRecorder::StopNamed() {
   return path;
 }
 
+void TRecorder::Flush() {
+  for (TSessionRecorder* recorder : {Ring.get(), Named.get()}) {
+    if (recorder != nullptr) recorder->Flush();
+  }
+}
+
 std::string TRecorder::GetRingPath() const {
   return Ring ? Ring->GetPath() : std::string();
 }

@@ -44,6 +44,10 @@ class TRecorder {
   // Stops the named recording; the path of its file, empty when none ran.
   std::string StopNamed();
   bool IsRecordingNamed() const { return Named != nullptr; }
+  // False once the named recording stopped on a failure (it stays named until StopNamed).
+  bool IsNamedRunning() const { return Named != nullptr && Named->IsRecording(); }
+  // Waits until everything handed over so far is in the files (or their recordings stopped).
+  void Flush();
 
   const std::string& GetFolder() const { return Folder; }
   // The ring's file; empty until the first poll.
