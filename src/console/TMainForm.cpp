@@ -4,6 +4,7 @@
 #include "console/Moxscripterwrapperunit.h"
 #include "console/TAboutForm.h"
 #include "console/TCloseRunwayForm.h"
+#include "console/TConsoleRecorder.h"
 #include "console/TDeleteAircraftForm.h"
 #include "console/THoldDatenForm.h"
 #include "console/TICAOForm.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +65,8 @@ constexpr int kFrameHeight = 461;
 // The status line's two rows, measured from the bottom edge.
 constexpr int kStatusRow1FromBottom = 52;
 constexpr int kStatusRow2FromBottom = 28;
+// The recording button and its state, at the right of the status line's first row.
+constexpr int kRecordLeft = 600;
 
 constexpr const char* kScriptFile = "script.txt";
 constexpr const char* kAirportFile = "Airport.xml";
@@ -161,6 +165,9 @@ void TMainForm::StartUp() {
   RadarScreen = std::make_unique<TRadarScreen>(&Settings);
   RadarScreen->SetATC(ATC.get());
   RadarScreen->SetDisplayFrame(DisplayFrame);
+  Recording = std::make_unique<TConsoleRecorder>(TConsoleRecorder::DefaultFolder());
+  Recording->OnNamedStopped = [this] { ShowRecordingState(QStringLiteral("Recording stopped"), {}); };
+  ATC->SetSessionLog(Recording.get());
 
   LoadDisplayScript();
   ScriptHost.Attach(*DCScripter);
@@ -345,6 +352,10 @@ void TMainForm::BuildControls() {
   Label14 = MakeLabel(this, QStringLiteral("Temperature:"), 0, 0, 74, caption);
   TemperatureLabel = MakeLabel(this, QStringLiteral("0"), 0, 0, 60, value, true);
   Label4 = MakeLabel(this, QStringLiteral("Rng:"), 0, 0, 30, caption);
+  RecordButton = MakeSpeedButton(this, QStringLiteral("Rec"), 0, 0, 36, true);
+  RecordButton->setToolTip(QStringLiteral("Start or stop a named recording (F8)"));
+  connect(RecordButton, &QToolButton::clicked, this, &TMainForm::RecordButtonClick);
+  RecordLabel = MakeLabel(this, QString(), 0, 0, 160, value);
 
   VerbindenButton = new QPushButton(QStringLiteral("SHOW"), this);
   VerbindenButton->setVisible(false);
@@ -374,6 +385,8 @@ void TMainForm::LayOutStatusLine() {
     const int top = height() - (place.Row == 1 ? kStatusRow1FromBottom : kStatusRow2FromBottom);
     place.Label->move(place.Left, top);
   }
+  RecordButton->move(kRecordLeft, height() - kStatusRow1FromBottom - 3);
+  RecordLabel->move(kRecordLeft + RecordButton->width() + 6, height() - kStatusRow1FromBottom);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -443,6 +456,9 @@ void TMainForm::FormDestroy() {
   if (Destroyed) return;
   Destroyed = true;
   Timer->stop();
+  // The recordings end first: what was handed to them is written and their files closed.
+  if (ATC) ATC->SetSessionLog(nullptr);
+  Recording.reset();
   // The simulator's hot-key slots are freed before the link goes; the parts that use the link go
   // before the link itself, then the message window, and last the airports with all they own.
   if (FSUIPC) FSUIPC->Close();
@@ -583,6 +599,9 @@ bool TMainForm::FormKeyDown(int key) {
     case Qt::Key_F6:
       HoldButtonClick();
       return true;
+    case Qt::Key_F8:
+      RecordButtonClick();
+      return true;
     default:
       return false;
   }
@@ -637,11 +656,41 @@ void TMainForm::MessageWindowCommand() {
 }
 
 void TMainForm::RemoveAircraft(std::int32_t k) {
-  ATC->RemoveAircraft(TATC::SimIdOfKey(k));
+  const std::int32_t simId = TATC::SimIdOfKey(k);
+  ATC->RemoveAircraft(simId);
+  const TAircraft* aircraft = ATC->FindAircraft(simId);
+  Recording->AircraftRemoved(simId, aircraft != nullptr ? aircraft->ATCId : std::string());
 }
 
 void TMainForm::CloseRunway(std::int32_t runway, const QString& designator) {
   ATC->CloseRunway(runway, designator.toStdString());
+  Recording->RunwayClosed(ATC->GetClosedRunway(), ATC->GetClosedDesignator());
+}
+
+// --- Recording -----------------------------------------------------------------------------------
+
+void TMainForm::RecordButtonClick() {
+  if (Recording->IsRecordingNamed()) {
+    const std::string path = Recording->StopNamed();
+    ShowRecordingState(QStringLiteral("Kept: ") + QFileInfo(QString::fromStdString(path)).fileName(), path);
+  } else {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Named Recording"));
+    dialog.setLabelText(QStringLiteral("Name of the recording:"));
+    dialog.setTextValue(QString::fromStdString(TConsoleRecorder::DefaultName()));
+    if (dialog.exec() == QDialog::Accepted) {
+      const std::string path = Recording->StartNamed(dialog.textValue().toStdString());
+      ShowRecordingState(QStringLiteral("Recording: ") + QFileInfo(QString::fromStdString(path)).fileName(),
+                         path);
+    }
+  }
+  RecordButton->setChecked(Recording->IsRecordingNamed());
+}
+
+void TMainForm::ShowRecordingState(const QString& text, const std::string& path) {
+  RecordButton->setChecked(Recording->IsRecordingNamed());
+  RecordLabel->setText(RecordLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, RecordLabel->width()));
+  RecordLabel->setToolTip(QString::fromStdString(path));
 }
 
 void TMainForm::HoldButtonClick() {

@@ -27,6 +27,7 @@ namespace corvandel {
 class TAirport;
 class TATC;
 class TBoeing737;
+class TConsoleRecorder;
 class TDCScripter;
 class TDisplayFrame;
 class TFSUIPC;
@@ -86,6 +87,8 @@ class TMainForm : public QWidget {
   void ICAOEditEnter() {}
   // Runs the hold dialog and adds a hold at the chosen VOR of the centre airport (F6).
   void HoldButtonClick();
+  // Starts a named recording, asking for its name, or stops the one running (F8).
+  void RecordButtonClick();
 
   // --- Commands -------------------------------------------------------------------------------
 
@@ -126,6 +129,7 @@ class TMainForm : public QWidget {
   void CloseRunwayCommand();
   void MessageWindowCommand();
   void LayOutStatusLine();
+  void ShowRecordingState(const QString& text, const std::string& path);
 
   TFSUIPCTransport& Transport;
   std::unique_ptr<TFSUIPC> FSUIPC;
@@ -135,6 +139,8 @@ class TMainForm : public QWidget {
   std::unique_ptr<TBoeing737> Boeing737;
   std::unique_ptr<TATC> ATC;
   std::unique_ptr<TRadarScreen> RadarScreen;
+  // The ring of the last hour and the named recording; every applied poll and command goes to it.
+  std::unique_ptr<TConsoleRecorder> Recording;
   // The program-wide display settings the script fills and every drawing routine reads.
   TDisplaySettings Settings;
   // The display script ("script.txt"), its host variables and the handlers stopped for good.
@@ -181,6 +187,8 @@ class TMainForm : public QWidget {
   QLabel* WindLabel;
   QLabel* Label14;
   QLabel* TemperatureLabel;
+  QToolButton* RecordButton;
+  QLabel* RecordLabel;
   QPushButton* VerbindenButton;
   QLineEdit* RangeEdit;
   QLineEdit* ICAOEdit;

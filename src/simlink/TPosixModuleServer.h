@@ -53,6 +53,13 @@ class TPosixModuleServer {
   // this lock whenever it works on the module (its clients, watched descriptors, the tick), never
   // while it waits.
   void SetModuleLock(std::mutex* lock) { ModuleLock = lock; }
+  // Runs `work` on the module outside the loop, under that lock when there is one.
+  template <typename TWork>
+  auto WithModuleLocked(TWork&& work) {
+    if (ModuleLock == nullptr) return work();
+    std::lock_guard<std::mutex> hold(*ModuleLock);
+    return work();
+  }
 
   // Tests: the user id clients must run under (normally our own).
   void SetExpectedPeerUidForTesting(uid_t uid) { ExpectedPeerUid = uid; }

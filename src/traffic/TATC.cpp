@@ -7,6 +7,7 @@
 #include "simlink/TFSUIPC.h"
 #include "simlink/TrafficState.h"
 #include "simlink/WireBytes.h"
+#include "traffic/TSessionLog.h"
 
 #include <algorithm>
 #include <cctype>
@@ -160,14 +161,16 @@ TAircraft* TATC::FindAircraft(std::int32_t id) {
 void TATC::Poll() {
   if (Link == nullptr) return;
   Link->Write(fsoffset::kWeather, fsoffset::kWeatherSize, WeatherBlock.data());
-  Link->Process();
-  ReadOwnAircraft();
-  ReadTraffic(Now());
+  bool complete = Link->Process();
+  complete = ReadOwnAircraft() && complete;
+  complete = ReadTraffic(Now()) && complete;
   RequestRunwayClosureRemovals();
-  ReadWeather();
+  complete = ReadWeather() && complete;
+  // The poll's results are all in: the one place a session recording hears of them.
+  if (complete && SessionLog != nullptr) SessionLog->PollApplied(*this);
 }
 
-void TATC::ReadOwnAircraft() {
+bool TATC::ReadOwnAircraft() {
   using namespace fsoffset;
   std::uint8_t latitudeLow[kPositionHalfSize] = {};
   std::uint8_t latitudeHigh[kPositionHalfSize] = {};
@@ -204,7 +207,7 @@ void TATC::ReadOwnAircraft() {
   Link->Read(kGpsAltitude, kGpsValueSize, gpsAltitude);
   Link->Read(kCom1, kCom1Size, com1);
   // A failed exchange filled nothing: the own aircraft keeps what the last good one gave.
-  if (!Link->Process()) return;
+  if (!Link->Process()) return false;
 
   const double gpsLatitudeDeg = LoadF64(gpsLatitude);
   if (gpsLatitudeDeg != 0.0) {
@@ -218,13 +221,16 @@ void TATC::ReadOwnAircraft() {
   const double gpsAltitudeM = LoadF64(gpsAltitude);
   Altitude = gpsAltitudeM != 0.0 ? gpsAltitudeM * wire::kFeetPerMetre
                                  : AltitudeFromSim(LoadI32(altitudeHigh), LoadU32(altitudeLow));
-  Name = Text(airline, kAirlineSize) + " " + Text(flightNumber, kFlightNumberSize);
+  Airline = Text(airline, kAirlineSize);
+  FlightNumber = Text(flightNumber, kFlightNumberSize);
+  Name = Airline + " " + FlightNumber;
   LocalTime = DecodeTimeOfDay({hour, minute, second});
   OnGround = LoadI16(onGround);
   COM1 = LoadI16(com1);
+  return halvesRead;
 }
 
-void TATC::ReadTraffic(double now) {
+bool TATC::ReadTraffic(double now) {
   using namespace fsoffset;
   for (TrafficEntry& slot : Slots)
     slot.SetId(0);
@@ -239,7 +245,7 @@ void TATC::ReadTraffic(double now) {
   }
   // Without the tables nothing was seen, and nothing may age: a hiccup of the simulator must not
   // mark every aircraft gone.
-  if (!Link->Process()) return;
+  if (!Link->Process()) return false;
 
   for (std::size_t s = 0; s < Slots.size(); ++s) {
     const std::int32_t id = Slots[s].Id();
@@ -261,6 +267,7 @@ void TATC::ReadTraffic(double now) {
     AircraftList.push_back(std::move(aircraft));
   }
   AgeAircraft(now);
+  return true;
 }
 
 void TATC::UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
@@ -305,18 +312,20 @@ void TATC::RequestRunwayClosureRemovals() {
   }
 }
 
-void TATC::ReadWeather() {
+bool TATC::ReadWeather() {
   using namespace fsoffset;
   Link->Read(kWeather, kWeatherSize, WeatherBlock.data());
   // A failed read left the request in the block; it holds no reply to take values from.
-  if (!Link->Process() || Airport == nullptr) return;
+  if (!Link->Process()) return false;
+  if (Airport == nullptr) return true;
   const TWeatherReply reply = TWeatherReply::Decode(WeatherBlock.data());
-  if (reply.Station != Airport->ICAO) return;
+  if (reply.Station != Airport->ICAO) return true;
   Pressure = reply.Pressure;
   Visibility = reply.Visibility;
   Temperature = reply.Temperature;
   WindSpeed = reply.WindSpeed;
   WindDirection = reply.WindDirection;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

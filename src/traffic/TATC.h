@@ -23,6 +23,7 @@ class TDCScripter;
 class TFSUIPC;
 class TRadarScreen;
 class TScriptValue;
+class TSessionLog;
 
 // The traffic and ATC controller. Once per traffic cycle it reads the own aircraft, both AI
 // traffic tables and the weather of the centre airport from the simulator in fixed batches, keeps
@@ -65,7 +66,8 @@ class TATC : public TTrafficSource {
   virtual void ScriptSetUserVar(const std::string& name, int id, const TScriptValue& value);
 
   // One read cycle over the link: weather request, own aircraft, traffic tables, aging, runway
-  // closure requests, weather reply.
+  // closure requests, weather reply. A poll whose exchanges all succeeded is then told to the
+  // session log.
   void Poll() override;
   std::int32_t GetRefreshRate() override { return RefreshRate; }
 
@@ -120,6 +122,10 @@ class TATC : public TTrafficSource {
   // "1" followed by COM1 as four upper-case hexadecimal digits (0x1825 gives "11825").
   std::string GetCOMFrequency() const;
 
+  // Where polls, commands and answers are told for a recording; not owned; null: nowhere.
+  void SetSessionLog(TSessionLog* log) { SessionLog = log; }
+  TSessionLog* GetSessionLog() const { return SessionLog; }
+
   // The clock of LastSeen and aging (default: the machine's local time).
   void SetClock(TClock clock);
   double Now() const;
@@ -133,21 +139,28 @@ class TATC : public TTrafficSource {
   std::int32_t GetClosedDesignator() const { return ClosedDesignator; }
   std::int32_t GetOnGround() const { return OnGround; }
   std::int16_t GetCOM1() const { return COM1; }
+  // The own aircraft's airline and flight number as the simulator gave them (Name joins them).
+  const std::string& GetAirline() const { return Airline; }
+  const std::string& GetFlightNumber() const { return FlightNumber; }
   const std::string& GetATCMessage() const { return ATCMessage; }
   TFSUIPC* GetLink() const { return Link; }
   TDCScripter& GetScripter() { return *Scripter; }
   const std::vector<std::unique_ptr<TAircraft>>& GetAircraftList() const { return AircraftList; }
   const std::array<std::uint8_t, fsoffset::kWeatherSize>& GetWeatherBlock() const { return WeatherBlock; }
   const TrafficEntry& GetSlot(int index) const { return Slots[static_cast<std::size_t>(index)]; }
+  const TrafficSupplement& GetSupplement(int index) const {
+    return Supplements[static_cast<std::size_t>(index)];
+  }
 
  private:
-  void ReadOwnAircraft();
-  void ReadTraffic(double now);
+  // Each false when its exchange failed.
+  bool ReadOwnAircraft();
+  bool ReadTraffic(double now);
   void UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
                       const TTrafficSupplementData& supplement, double now) const;
   void AgeAircraft(double now);
   void RequestRunwayClosureRemovals();
-  void ReadWeather();
+  bool ReadWeather();
   bool Hidden(const TAircraft& aircraft) const;
   void DrawOwnMarker(TRadarScreen* screen);
   void ReportPendingScriptError();
@@ -175,7 +188,10 @@ class TATC : public TTrafficSource {
   bool ShowTaxi = false;
   std::vector<std::unique_ptr<TAircraft>> AircraftList;
   std::int16_t COM1 = 0;
+  std::string Airline;
+  std::string FlightNumber;
   std::string ATCMessage;
+  TSessionLog* SessionLog = nullptr;
 
   // Key -> first record with that key, so that a poll does not scan the whole list per slot.
   std::unordered_map<std::int32_t, TAircraft*> ByKey;

@@ -3,6 +3,7 @@
 #include "controls/TmoxEdit.h"
 #include "simlink/TFSUIPC.h"
 #include "traffic/TATC.h"
+#include "traffic/TSessionLog.h"
 #include "traffic/TShape.h"
 
 #include <QBoxLayout>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvandel {
 
@@ -138,8 +140,10 @@ void TMessageForm::FormShow() {
 void TMessageForm::FormKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
   if (key == kKeyEnter) {
     if (Controller != nullptr) {
-      const std::string sent = Controller->SendATCMessage(MessageEdit->text().toStdString());
+      const std::string typed = MessageEdit->text().toStdString();
+      const std::string sent = Controller->SendATCMessage(typed);
       AddLine(QString::fromStdString(sent));
+      if (TSessionLog* log = Controller->GetSessionLog()) log->MessageSent(typed, sent);
     }
     MessageEdit->setFocus(Qt::OtherFocusReason);
     MessageEdit->setSelection(0,
@@ -156,8 +160,11 @@ void TMessageForm::COMTimerTimer() {
     COMShape->SetBrushColor(kIndicatorDetuned);
     return;
   }
-  if (Link->HotKeyPressed(kSayAgainKey)) AddLine(kSayAgain);
-  if (Link->HotKeyPressed(kRogerKey)) AddLine(kRoger);
+  for (const auto& [key, answer] : {std::pair{kSayAgainKey, kSayAgain}, std::pair{kRogerKey, kRoger}}) {
+    if (!Link->HotKeyPressed(key)) continue;
+    AddLine(answer);
+    if (TSessionLog* log = Controller->GetSessionLog()) log->AnswerShown(key, answer);
+  }
   COMShape->SetBrushColor(kIndicatorTuned);
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "console/TConsoleRecorder.h"
 #include "console/TMainForm.h"
 #include "platform/TMessageSeam.h"
 #include "radar/TDisplayFrame.h"
@@ -58,6 +59,9 @@ class TMainFormProbe {
   TDisplayScriptHost& ScriptHost() const { return Form.ScriptHost; }
   std::int32_t RequestedFSVersion() const { return Form.ScriptHost.GetRequestedFSVersion(); }
   QTimer* Timer() const { return Form.Timer; }
+  TConsoleRecorder* Recording() const { return Form.Recording.get(); }
+  QToolButton* RecordButton() const { return Form.RecordButton; }
+  QLabel* RecordLabel() const { return Form.RecordLabel; }
 
   QToolButton* ConnectButton() const { return Form.ConnectButton; }
   QPushButton* ConnectButtonALT() const { return Form.ConnectButtonALT; }
@@ -157,7 +161,11 @@ inline QWidget* KeyTarget(QDialog* dialog) {
 // writes before Make().
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() { Folder.Copy(QStringLiteral("Airport.xml")); }
+  // The user's data folder (where the recordings go) is the fixture folder's "data".
+  ConsoleTest() {
+    Folder.Copy(QStringLiteral("Airport.xml"));
+    qputenv("XDG_DATA_HOME", (Folder.Path() + QStringLiteral("/data")).toUtf8());
+  }
 
   ~ConsoleTest() override { Form.reset(); }
 
