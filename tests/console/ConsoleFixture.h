@@ -25,6 +25,7 @@
 #include <string>
 
 #include "console/TMainForm.h"
+#include "console/TOperatorTools.h"
 #include "platform/TMessageSeam.h"
 #include "radar/TDisplayFrame.h"
 #include "radar/TRadarScreen.h"
@@ -58,6 +59,7 @@ class TMainFormProbe {
   TDisplayScriptHost& ScriptHost() const { return Form.ScriptHost; }
   std::int32_t RequestedFSVersion() const { return Form.ScriptHost.GetRequestedFSVersion(); }
   QTimer* Timer() const { return Form.Timer; }
+  TOperatorTools* Tools() const { return Form.Tools; }
 
   QToolButton* ConnectButton() const { return Form.ConnectButton; }
   QPushButton* ConnectButtonALT() const { return Form.ConnectButtonALT; }
