@@ -9,6 +9,7 @@
 #include "console/THoldDatenForm.h"
 #include "console/TICAOForm.h"
 #include "console/TKeyPreview.h"
+#include "console/TOperatorTools.h"
 #include "controls/EConvertError.h"
 #include "controls/TmoxEdit.h"
 #include "navdata/AirportSelection.h"
@@ -23,6 +24,7 @@
 #include "scripting/TDCScripter.h"
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/WireFormat.h"
 #include "traffic/TATC.h"
 #include "traffic/TBoeing737.h"
 #include "traffic/TMessageForm.h"
@@ -70,6 +72,8 @@ constexpr int kRecordLeft = 600;
 
 constexpr const char* kScriptFile = "script.txt";
 constexpr const char* kAirportFile = "Airport.xml";
+// The operator's settings kept between runs (the flight lists panel).
+constexpr const char* kSettingsFile = "Corvandel.ini";
 constexpr const char* kFallbackFont = "MS Sans Serif";
 
 // The altitude bands of the "<", "L" and "H" toggles meet at these altitudes.
@@ -203,6 +207,14 @@ void TMainForm::StartUp() {
 
   SelectAirport(ScriptHost.GetAirportCode());
   ApplyRangeParams();
+
+  // The operator's display options: a script may switch them on at start.
+  CallScriptHandler("OnGetDisplayOptions");
+  Tools = new TOperatorTools({this, ATC.get(), RadarScreen.get(), &Settings, DisplayFrame},
+                             QString::fromLatin1(kSettingsFile));
+  LayOutStatusLine();
+  Tools->ApplyScriptOptions(ScriptHost.GetDisplayOptions());
+  RadarScreen->SetOnPolled([this] { TrafficPolled(); });
   Timer->start();
 }
 
@@ -387,12 +399,15 @@ void TMainForm::LayOutStatusLine() {
   }
   RecordButton->move(kRecordLeft, height() - kStatusRow1FromBottom - 3);
   RecordLabel->move(kRecordLeft + RecordButton->width() + 6, height() - kStatusRow1FromBottom);
+  if (Tools != nullptr) Tools->LayOut(width(), height(), kFrameTop, DisplayFrame->height() + 2);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The display frame follows all four edges; the status line sits on the bottom edge.
-  DisplayFrame->setGeometry(kFrameLeft, kFrameTop, std::max(width() - (kDesignWidth - kFrameWidth), 0),
+  const int panelWidth = Tools != nullptr ? Tools->DockedWidth() : 0;
+  DisplayFrame->setGeometry(kFrameLeft, kFrameTop,
+                            std::max(width() - (kDesignWidth - kFrameWidth) - panelWidth, 0),
                             std::max(height() - (kDesignHeight - kFrameHeight), 0));
   LayOutStatusLine();
 }
@@ -459,6 +474,10 @@ void TMainForm::FormDestroy() {
   // The recordings end first: what was handed to them is written and their files closed.
   if (ATC) ATC->SetSessionLog(nullptr);
   Recording.reset();
+  // The tools keep their state in the settings file and go before the parts they use.
+  delete Tools;
+  Tools = nullptr;
+  if (RadarScreen) RadarScreen->SetOnPolled({});
   // The simulator's hot-key slots are freed before the link goes; the parts that use the link go
   // before the link itself, then the message window, and last the airports with all they own.
   if (FSUIPC) FSUIPC->Close();
@@ -603,7 +622,7 @@ bool TMainForm::FormKeyDown(int key) {
       RecordButtonClick();
       return true;
     default:
-      return false;
+      return Tools != nullptr && Tools->KeyDown(key);
   }
 }
 
@@ -628,6 +647,11 @@ void TMainForm::GoToAirportCommand() {
 void TMainForm::DeleteAircraftCommand() {
   auto dialog = std::make_unique<TDeleteAircraftForm>(this);
   DeleteAircraftForm = dialog.get();
+  // The selected aircraft is the one offered.
+  if (const std::int32_t selected = Tools != nullptr ? Tools->SelectedKey() : 0; selected != 0) {
+    dialog->IDEdit->setText(QString::number(selected));
+    dialog->IDEdit->selectAll();
+  }
   try {
     if (dialog->exec() == mrOK) RemoveAircraft(StrToInt(dialog->IDEdit->text()));
   } catch (const EConvertError& error) {
@@ -638,7 +662,10 @@ void TMainForm::DeleteAircraftCommand() {
 }
 
 void TMainForm::CloseRunwayCommand() {
-  auto dialog = std::make_unique<TCloseRunwayForm>(this);
+  auto dialog = std::make_unique<TCloseRunwayForm>(
+      this, [this](const QString& runway, const QString& designator) {
+        return RunwayClosureEffect(runway, designator);
+      });
   CloseRunwayForm = dialog.get();
   try {
     if (dialog->exec() == mrOK && !dialog->RunwayEdit->text().isEmpty()) {
@@ -662,9 +689,57 @@ void TMainForm::RemoveAircraft(std::int32_t k) {
   Recording->AircraftRemoved(simId, aircraft != nullptr ? aircraft->ATCId : std::string());
 }
 
-void TMainForm::CloseRunway(std::int32_t runway, const QString& designator) {
-  ATC->CloseRunway(runway, designator.toStdString());
+namespace {
+
+std::string RunwayName(std::int32_t runway, std::uint8_t designator) {
+  return std::to_string(runway) + std::string(wire::DesignatorText(designator));
+}
+
+}  // namespace
+
+// An airport file without runways for the centre airport leaves every runway number open.
+bool TMainForm::KnownRunway(std::int32_t runway, std::uint8_t designator) const {
+  return CurrentAirport == nullptr || CurrentAirport->Runways.empty() ||
+         CurrentAirport->HasRunway(runway, designator);
+}
+
+void TMainForm::CloseRunway(std::int32_t runway, const QString& designatorText) {
+  const std::string text = designatorText.toStdString();
+  std::uint8_t designator = wire::kDesignatorNone;
+  if (!wire::ParseDesignator(text, designator)) {
+    Messages().ShowMessage("\"" + text + "\" is not a runway designator: type L, R, C or nothing.");
+    return;
+  }
+  const std::string name = RunwayName(runway, designator);
+  if (!KnownRunway(runway, designator)) {
+    Messages().ShowMessage("Runway " + name + " is not a runway of " + CurrentAirport->ICAO +
+                           ". Its runways: " + CurrentAirport->RunwayNames() + ".");
+    return;
+  }
+  if (ATC->IsRunwayClosed(runway, designator)) {
+    if (Messages().MessageYesNo("Runway " + name + " is closed. Reopen it?")) ATC->ReopenRunway();
+    return;
+  }
+  ATC->CloseRunway(runway, text);
   Recording->RunwayClosed(ATC->GetClosedRunway(), ATC->GetClosedDesignator());
+}
+
+QString TMainForm::RunwayClosureEffect(const QString& runwayText, const QString& designatorText) const {
+  bool number = false;
+  const int runway = runwayText.toInt(&number);
+  if (!number) return QString();
+  std::uint8_t designator = wire::kDesignatorNone;
+  if (!wire::ParseDesignator(designatorText.toStdString(), designator))
+    return QStringLiteral("Designator: L, R, C or none");
+  if (!KnownRunway(runway, designator))
+    return QStringLiteral("Runways: ") + QString::fromStdString(CurrentAirport->RunwayNames());
+  if (ATC->IsRunwayClosed(runway, designator)) return QStringLiteral("Closed now: OK offers to reopen it");
+  const int queue = ATC->ClosureQueueLength(runway, designator);
+  return QStringLiteral("Closing removes %1 aircraft of its queue").arg(queue);
+}
+
+void TMainForm::TrafficPolled() {
+  if (Tools != nullptr) Tools->AfterPoll();
 }
 
 // --- Recording -----------------------------------------------------------------------------------

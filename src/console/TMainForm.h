@@ -33,6 +33,7 @@ class TDisplayFrame;
 class TFSUIPC;
 class TFSUIPCTransport;
 class TKeyPreview;
+class TOperatorTools;
 class TRadarScreen;
 
 // The console's main window. It owns the simulator link, the traffic controller, the radar screen,
@@ -97,9 +98,15 @@ class TMainForm : public QWidget {
   void SelectAirport(const std::string& code);
   // Asks the simulator to remove the AI aircraft with the console's number k (its id is -k).
   void RemoveAircraft(std::int32_t k);
-  // Closes the runway with this number and designator text ("L", "R", "C"; anything else keeps the
-  // designator as it was).
+  // Closes the runway of the centre airport with this number and designator text ("L", "R", "C", or
+  // "" for a runway without a letter). A runway the airport does not have, or another designator
+  // text, is refused with a message; the closed runway itself is offered for reopening.
   void CloseRunway(std::int32_t runway, const QString& designator);
+  // What CloseRunway would do with this input, in a line for the close-runway dialog.
+  QString RunwayClosureEffect(const QString& runway, const QString& designator) const;
+
+  // A poll's results have arrived: what follows the traffic besides the picture.
+  void TrafficPolled();
 
   // The airports read from the airport file at start-up.
   const std::vector<std::unique_ptr<TAirport>>& GetAirports() const { return Airports; }
@@ -128,6 +135,7 @@ class TMainForm : public QWidget {
   void DeleteAircraftCommand();
   void CloseRunwayCommand();
   void MessageWindowCommand();
+  bool KnownRunway(std::int32_t runway, std::uint8_t designator) const;
   void LayOutStatusLine();
   void ShowRecordingState(const QString& text, const std::string& path);
 
@@ -148,6 +156,8 @@ class TMainForm : public QWidget {
   TDisplayScriptHost ScriptHost{Settings};
   std::set<std::string> StoppedHandlers;
   TKeyPreview* KeyPreview = nullptr;
+  // The display options, the selection and the flight lists (owned by the window).
+  TOperatorTools* Tools = nullptr;
   bool Destroyed = false;
 
   // --- Designed controls ----------------------------------------------------------------------

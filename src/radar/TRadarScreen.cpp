@@ -27,6 +27,7 @@ void TRadarScreen::Refresh() {
   if (Countdown >= 0 || !Connected) return;
   canvas->SetBackgroundMode(TBackgroundMode::Transparent);
   ATC->Poll();
+  if (OnPolled) OnPolled();
   ComposeLayers();
   DrawTraffic();
   Present();

@@ -6,6 +6,7 @@
 #include "simlink/TrafficSupplement.h"
 #include "simlink/WireFormat.h"
 #include "traffic/TAircraft.h"
+#include "traffic/TLabelPlacer.h"
 #include "traffic/TLabelMode.h"
 
 #include <array>
@@ -19,6 +20,7 @@
 namespace corvandel {
 
 class TAirport;
+class TCanvas;
 class TDCScripter;
 class TFSUIPC;
 class TRadarScreen;
@@ -88,6 +90,24 @@ class TATC : public TTrafficSource {
   void DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, TLabelMode labelMode);
   // Departure + "-" + destination.
   static std::string RouteText(const TAircraft& aircraft);
+  // Feet below 18000 ft, else "FL" and hundreds of feet with at least three digits (FL180).
+  static std::string AltitudeText(std::int32_t altitudeFt);
+  // The aircraft drawn at the last Draw: not gone, on the scope and through the filters.
+  bool IsDrawn(const TAircraft& aircraft) const;
+
+  // The selected aircraft (by key; 0: none): drawn with a ring, kept until another is chosen or it
+  // is gone.
+  void SetSelectedKey(std::int32_t key) { SelectedKey = key; }
+  std::int32_t GetSelectedKey() const { return SelectedKey; }
+  // The selected aircraft's record, or null.
+  TAircraft* GetSelected();
+  // The key of the drawn aircraft whose dot is nearest to the point, within `radius` pixels; 0
+  // when there is none.
+  std::int32_t AircraftAt(int x, int y, int radius = 10) const;
+  // Label overlaps at the last Draw with label placement on: pairs of labels overlapping at their
+  // usual places, and after placement.
+  int GetUsualOverlaps() const { return UsualOverlaps; }
+  int GetPlacedOverlaps() const { return PlacedOverlaps; }
 
   // Hands the text to the ATC script ("OnATCSend" may rewrite "atcmessage"), writes the result to
   // the simulator's message area and returns what was written (cut to the area's size). A script
@@ -105,9 +125,18 @@ class TATC : public TTrafficSource {
   TAirport* GetAirport() const { return Airport; }
   void SetClosedRunway(std::int32_t number) { ClosedRunway = number; }
   void SetClosedDesignator(std::int32_t designator) { ClosedDesignator = designator; }
-  // The close-runway command: the runway number, and its designator when the text is "L", "R" or
-  // "C" (any other text keeps the designator set before).
-  void CloseRunway(std::int32_t number, const std::string& designator);
+  // The close-runway command: the runway number and its designator, "L", "R", "C" or "" for a
+  // runway without a letter. Any other text closes nothing and gives false.
+  bool CloseRunway(std::int32_t number, const std::string& designator);
+  // No runway is closed any more.
+  void ReopenRunway();
+  // The runway with this number and designator code is the closed one.
+  bool IsRunwayClosed(std::int32_t number, std::int32_t designator) const;
+  // How many aircraft, seen and not gone, still wait at their stand for this runway: those a
+  // closure of it removes.
+  int ClosureQueueLength(std::int32_t number, std::int32_t designator) const;
+  // "RWY 10 CLOSED" while a runway is closed, else empty.
+  std::string ClosedRunwayText() const;
 
   // Simulator local time of day as a date-time fraction (hour:minute:second).
   double GetLocalTime() const { return LocalTime; }
@@ -163,6 +192,13 @@ class TATC : public TTrafficSource {
   bool ReadWeather();
   bool Hidden(const TAircraft& aircraft) const;
   void DrawOwnMarker(TRadarScreen* screen);
+  void DrawClosedRunway(TRadarScreen* screen, TCanvas& canvas) const;
+  void DrawCentrelines(TRadarScreen* screen, TCanvas& canvas) const;
+  void DrawTrackHistory(const TAircraft& aircraft, TRadarScreen* screen, TCanvas& canvas) const;
+  void PlaceLabels(TRadarScreen* screen, TCanvas& canvas);
+  // The label lines an aircraft shows in a label mode (empty when not shown).
+  void LabelLines(const TAircraft& aircraft, TLabelMode labelMode, bool labelAll, std::string& first,
+                  std::string& second) const;
   void ReportPendingScriptError();
 
   std::unique_ptr<TDCScripter> Scripter;
@@ -192,6 +228,14 @@ class TATC : public TTrafficSource {
   std::string FlightNumber;
   std::string ATCMessage;
   TSessionLog* SessionLog = nullptr;
+
+  std::int32_t SelectedKey = 0;
+  TLabelPlacer Placer;
+  std::vector<TLabelRequest> LabelRequests;
+  std::vector<TAircraft*> LabelOwners;
+  std::vector<TLabelPlacement> LabelPlacements;
+  int UsualOverlaps = 0;
+  int PlacedOverlaps = 0;
 
   // Key -> first record with that key, so that a poll does not scan the whole list per slot.
   std::unordered_map<std::int32_t, TAircraft*> ByKey;

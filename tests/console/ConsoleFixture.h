@@ -26,6 +26,7 @@
 
 #include "console/TConsoleRecorder.h"
 #include "console/TMainForm.h"
+#include "console/TOperatorTools.h"
 #include "platform/TMessageSeam.h"
 #include "radar/TDisplayFrame.h"
 #include "radar/TRadarScreen.h"
@@ -62,6 +63,7 @@ class TMainFormProbe {
   TConsoleRecorder* Recording() const { return Form.Recording.get(); }
   QToolButton* RecordButton() const { return Form.RecordButton; }
   QLabel* RecordLabel() const { return Form.RecordLabel; }
+  TOperatorTools* Tools() const { return Form.Tools; }
 
   QToolButton* ConnectButton() const { return Form.ConnectButton; }
   QPushButton* ConnectButtonALT() const { return Form.ConnectButtonALT; }
