@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/CaseName.h"
 #include "console/TAboutForm.h"
 #include "console/TCloseRunwayForm.h"
 #include "console/TDeleteAircraftForm.h"
@@ -128,9 +129,14 @@ TEST_F(OperatorTest, RingButtonsShowAndHideTheirRingAtOnce) {
 // --- The altitude bands of the main cycle -------------------------------------------------------
 
 struct TBandCase {
+  const char* Name;
   bool Low, Middle, High;
   std::int32_t Upper, Lower;
 };
+
+void PrintTo(const TBandCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class AltitudeBandTest : public ConsoleTest, public ::testing::WithParamInterface<TBandCase> {};
 
@@ -150,12 +156,15 @@ TEST_P(AltitudeBandTest, ConnectedTicksSetTheLimitsFromTheThreeToggles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bands, AltitudeBandTest,
-    ::testing::Values(TBandCase{true, false, false, 10000, 0}, TBandCase{false, true, false, 18000, 10000},
-                      TBandCase{false, false, true, 0, 18000}, TBandCase{true, true, false, 18000, 0},
-                      TBandCase{false, true, true, 0, 10000}, TBandCase{true, false, true, 0, 0},
-                      TBandCase{true, true, true, 0, 0},
+    ::testing::Values(TBandCase{"Low", true, false, false, 10000, 0},
+                      TBandCase{"Middle", false, true, false, 18000, 10000},
+                      TBandCase{"High", false, false, true, 0, 18000},
+                      TBandCase{"LowAndMiddle", true, true, false, 18000, 0},
+                      TBandCase{"MiddleAndHigh", false, true, true, 0, 10000},
+                      TBandCase{"LowAndHigh", true, false, true, 0, 0}, TBandCase{"All", true, true, true, 0, 0},
                       // none down: the limits stay as they were
-                      TBandCase{false, false, false, -7, -8}));
+                      TBandCase{"None", false, false, false, -7, -8}),
+    test::CaseName());
 
 TEST_F(ConsoleTest, TheBandsAreLeftAloneWhileDisconnected) {
   TMainForm& form = Make();
