@@ -2,6 +2,7 @@
 
 #include "console/TCommandDialog.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -16,6 +17,8 @@ class TCloseRunwayForm : public TCommandDialog {
  public:
   explicit TCloseRunwayForm(QWidget* owner);
 
+  QLabel* RunwayLabel;
+  QLabel* RunwayDesLabel;
   TmoxEdit* RunwayEdit;      // integers only, empty at first
   QLineEdit* RunwayDesEdit;  // "L", "R" or "C"; upper case while typing
   QPushButton* OKButton;

@@ -2,6 +2,7 @@
 
 #include "console/TCommandDialog.h"
 
+class QLabel;
 class QPushButton;
 
 namespace corvandel {
@@ -19,6 +20,7 @@ class TDeleteAircraftForm : public TCommandDialog {
   void OKButtonClick();
   void CancelButtonClick();
 
+  QLabel* IDLabel;
   TmoxEdit* IDEdit;  // integers only, "0" at first
   QPushButton* OKButton;
   QPushButton* CancelButton;

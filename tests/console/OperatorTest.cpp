@@ -214,8 +214,10 @@ TEST_F(OperatorTest, F1ShowsTheAboutDialogWithTheWindowCaptionAndTheShortcuts) {
     EXPECT_EQ(about->GetMainWindow(), &form);
     EXPECT_EQ(about->Memo1->toPlainText().split(QLatin1Char('\n')),
               QStringList({"Shortcuts:", "", "F1 - This about dialog", "F2 - Goto airport",
-                           "F3 - Delete Aircraft", "F4 - Close Runway", "F5 - Message Window"}));
+                           "F3 - Delete Aircraft", "F4 - Close Runway", "F5 - Message Window",
+                           "F6 - Create Hold"}));
     EXPECT_TRUE(about->Memo1->isReadOnly());
+    EXPECT_THAT(about->DataFolderLabel->toolTip().toStdString(), ::testing::EndsWith("/corvandel"));
     QTest::mouseClick(about->WebLabel, Qt::LeftButton);
     QTest::keyClick(KeyTarget(about), Qt::Key_F1);
   });
