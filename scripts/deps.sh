@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only when some are missing.
-#   scripts/deps.sh build   compiler, Qt, SQLite, GoogleTest, Benchmark (what test.sh needs)
+#   scripts/deps.sh build   compiler, Qt, SQLite, GoogleTest, Benchmark, and what the manual pages
+#                           and the package checks use (what test.sh needs)
 #   scripts/deps.sh run     the same, for a Release build of the program
 #   scripts/deps.sh fuzz    clang and its fuzzer runtime
 set -euo pipefail
 want=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libpugixml-dev zlib1g-dev locales fonts-dejavu-core ca-certificates)
+      libbenchmark-dev libpugixml-dev zlib1g-dev locales fonts-dejavu-core ca-certificates
+      help2man dpkg-dev file desktop-file-utils appstream libxml2-utils)
 case "${1:-build}" in
   build|run) ;;
   fuzz) want+=(clang libclang-rt-14-dev) ;;

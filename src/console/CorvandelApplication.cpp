@@ -14,6 +14,8 @@ int RunCorvandel(TFSUIPCTransport& transport) {
   // The application's title. No display name: the window system would append it to every window's
   // caption ("Corvandel - V1.01 \u2014 Corvandel", "Messages \u2014 Corvandel").
   QApplication::setApplicationName(QStringLiteral("Corvandel"));
+  // The installed desktop entry: the desktop shows its name and icon for the console's windows.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.corvandel"));
   std::unique_ptr<TMainForm> form;
   try {
     form = std::make_unique<TMainForm>(transport);
