@@ -13,7 +13,7 @@ scripts/deps.sh run
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCORVANDEL_TESTS=OFF -DCORVANDEL_BENCH=OFF -DCORVANDEL_FUZZ=off >/dev/null
-cmake --build build/release -j "$jobs" --target corvandel corvandel-sim
+cmake --build build/release -j "$jobs" --target corvandel corvandel-sim corvandel-import
 bin=$root/build/release/bin
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

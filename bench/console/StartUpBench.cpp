@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "console/TApplication.h"
 #include "console/TMainForm.h"
 #include "navdata/WorldFile.h"
 #include "platform/TMessageSeam.h"
@@ -56,7 +57,7 @@ void BM_StartUpWithWorldFile(benchmark::State& state) {
     form->show();
     QApplication::processEvents();
     state.PauseTiming();
-    airports = form->Airports.size();
+    airports = form->GetAirports().size();
     form.reset();
     QApplication::processEvents();
     state.ResumeTiming();
@@ -72,7 +73,7 @@ BENCHMARK(BM_StartUpWithWorldFile)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
+  corvandel::TApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -20,7 +20,6 @@
 #include "radar/TRadarScreen.h"
 #include "scripting/EScriptError.h"
 #include "scripting/TDCScripter.h"
-#include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TFSUIPC.h"
 #include "traffic/TATC.h"
@@ -35,7 +34,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -45,7 +43,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -70,40 +67,10 @@ constexpr int kStatusRow2FromBottom = 28;
 constexpr const char* kScriptFile = "script.txt";
 constexpr const char* kAirportFile = "Airport.xml";
 constexpr const char* kFallbackFont = "MS Sans Serif";
-constexpr TColor kDefaultScriptColor = 0xFF0000;
 
-// The display script's host variables, in the order assignments are matched.
-constexpr std::array<const char*, 23> kHostVariables = {"objectcolor",
-                                                        "textcolor",
-                                                        "airport",
-                                                        "fontname",
-                                                        "smallfontsize",
-                                                        "normalfontsize",
-                                                        "rangemin",
-                                                        "rangemax",
-                                                        "rangevalue",
-                                                        "rangecolor",
-                                                        "rangeindicator1value",
-                                                        "rangeindicator1active",
-                                                        "rangeindicator2value",
-                                                        "rangeindicator2active",
-                                                        "rangeindicator3value",
-                                                        "rangeindicator3active",
-                                                        "rangeindicator4value",
-                                                        "rangeindicator4active",
-                                                        "rangeindicator5value",
-                                                        "rangeindicator5active",
-                                                        "rangeindicator6value",
-                                                        "rangeindicator6active",
-                                                        "fsversion"};
-
-std::string LowerAscii(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
+// The altitude bands of the "<", "L" and "H" toggles meet at these altitudes.
+constexpr std::int32_t kLowBandTopFt = 10000;
+constexpr std::int32_t kHighBandBottomFt = 18000;
 
 QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, int left, int top, int width,
                              bool toggle) {
@@ -166,81 +133,55 @@ TMainForm::~TMainForm() {
 // --- Start-up ------------------------------------------------------------------------------------
 
 void TMainForm::StartUp() {
-  // 1. The window and its controls as designed; no start airport yet; key preview on.
+  // The window and its controls as designed, with key preview on and no start airport yet.
   BuildControls();
-  AirportCode.clear();
+  ScriptHost.SetAirportCode({});
   KeyPreview = new TKeyPreview(this, [this](QKeyEvent* event) { return FormKeyDown(event->key()); });
 
-  // 2. The script function library, before any script engine exists.
+  // The script function library is registered before any script engine exists, so that every
+  // engine takes it.
   RegisterScriptFunctions();
   DCScripter = std::make_unique<TDCScripter>();
   DCScripter->Language = "DelphiScript";
   DCScripter->ScriptName = kScriptFile;
+  DCScripter->MaxSteps = kDisplayScriptStepLimit;
 
-  // 3.
-  RequestedFSVersion = 7;
-  Connected = false;
-
-  // 4. All three altitude bands on.
+  // All three altitude bands on.
   AltSpeedButton1->setChecked(true);
   AltSpeedButton2->setChecked(true);
   AltSpeedButton3->setChecked(true);
-
-  // 5.
   setWindowTitle(QStringLiteral("Corvandel - ") + QString::fromLatin1(kVersion));
 
-  // 6. - 7.
+  // The simulator link and the objects that use it; the timer ticks at the controller's refresh
+  // rate (the designed 500 ms are never used).
   FSUIPC = std::make_unique<TFSUIPC>(Transport);
   Boeing737 = std::make_unique<TBoeing737>(FSUIPC.get());
   ATC = std::make_unique<TATC>(FSUIPC.get());
-
-  // 8. The designed 500 ms are never used.
   Timer->setInterval(1000 / ATC->GetRefreshRate());
-
-  // 9.
   RadarScreen = std::make_unique<TRadarScreen>(&Settings);
   RadarScreen->SetATC(ATC.get());
   RadarScreen->SetDisplayFrame(DisplayFrame);
 
-  // 10. "." as the decimal separator of every number conversion from here on.
-  std::setlocale(LC_NUMERIC, "C");
-  QLocale::setDefault(QLocale::c());
-
-  // 11. - 12.
   LoadDisplayScript();
-  DCScripter->OnGetUserVarID = [this](const std::string& name, int& id) { DCScripterGetUserVarID(name, id); };
-  DCScripter->OnGetUserVar = [this](const std::string& name, int id, TScriptValue& value) {
-    DCScripterGetUserVar(name, id, value);
-  };
-  DCScripter->OnSetUserVar = [this](const std::string& name, int id, const TScriptValue& value) {
-    DCScripterSetUserVar(name, id, value);
-  };
+  ScriptHost.Attach(*DCScripter);
 
-  // 13. Read the airport file; a syntax error in it is reported and what was read before it is used.
+  // Read the airport file; a syntax error in it is reported and what was read before it is used.
   TAirportFile airportFile(kAirportFile);
   airportFile.Open(kAirportFile);
   if (airportFile.ParseErrorCode() != 0) {
     Messages().ShowWarning(std::string(kAirportFile) + ": " + airportFile.ParseErrorDescription());
   }
 
-  // 14. The radar font, when the system has it.
   CallScriptHandler("OnGetFontParams");
-  const QString fontName = QString::fromStdString(Settings.FontName);
-  const QStringList families = QFontDatabase::families();
-  const bool installed =
-      !fontName.isEmpty() && std::any_of(families.begin(), families.end(), [&](const QString& f) {
-        return f.compare(fontName, Qt::CaseInsensitive) == 0;
-      });
-  if (!installed) Settings.FontName = kFallbackFont;
-
-  // 15.
+  ApplyFontName();
   DisplayFrame->FrameResize(this);
 
-  // 16.
-  AirportCode = "EDDN";
+  // The start airport: "EDDN" unless the script names another.
+  ScriptHost.SetAirportCode("EDDN");
   CallScriptHandler("OnGetDefaultAirport");
 
-  // 17. Colours and map objects.
+  // Colours, then the airports with their map objects, each class's colours asked for just before
+  // its objects are built.
   RunColorHandler("OnGetColorAircraft", Settings.Aircraft);
   Airports.clear();
   RunColorHandler("OnGetColorAirport", Settings.Airport);
@@ -253,24 +194,8 @@ void TMainForm::StartUp() {
   airportFile.BuildAirports(Airports, hooks);
   airportFile.Close();
 
-  // 18.
-  SelectAirport(AirportCode);
-
-  // 19. The range slider.
-  CallScriptHandler("OnGetRangeParams");
-  RangeTrackBar->setMinimum(RangeMin);
-  RangeTrackBar->setMaximum(RangeMax);
-  RangeTrackBar->setValue(RangeValue);
-  RangeTrackBar->setTickInterval(std::max(RangeTrackBar->maximum() - RangeTrackBar->minimum(), 1));
-
-  // 20. The ring buttons.
-  for (int n = 1; n <= 6; ++n) {
-    NMButtons[n]->setText(QString::number(RangeIndicatorValue[n]));
-    if (RangeIndicatorActive[n] != 0) NMButtons[n]->setChecked(true);
-    NMButtonClick(n);
-  }
-
-  // 21.
+  SelectAirport(ScriptHost.GetAirportCode());
+  ApplyRangeParams();
   Timer->start();
 }
 
@@ -291,27 +216,46 @@ void TMainForm::LoadDisplayScript() {
 }
 
 void TMainForm::CallScriptHandler(const std::string& name) {
+  if (StoppedHandlers.count(name) != 0) return;
   try {
     DCScripter->CallNoParamsMethod(name);
   } catch (const EScriptError& error) {
     Messages().ShowError(error.what());
+    // It would stop the same way at every call (once per airport for the colour handlers).
+    if (error.IsFatal()) StoppedHandlers.insert(name);
   }
 }
 
-void TMainForm::ResetColors() {
-  ObjectColor = static_cast<std::int32_t>(kDefaultScriptColor);
-  TextColor = static_cast<std::int32_t>(kDefaultScriptColor);
-}
-
-void TMainForm::TakeColors(TColorPair& pair) {
-  pair.ObjectColor = static_cast<TColor>(ObjectColor);
-  pair.TextColor = static_cast<TColor>(TextColor);
+// The radar font is the script's when the system has a font of that name (in any letter case).
+void TMainForm::ApplyFontName() {
+  const QString fontName = QString::fromStdString(Settings.FontName);
+  const QStringList families = QFontDatabase::families();
+  const bool installed =
+      !fontName.isEmpty() && std::any_of(families.begin(), families.end(), [&](const QString& f) {
+        return f.compare(fontName, Qt::CaseInsensitive) == 0;
+      });
+  if (!installed) Settings.FontName = kFallbackFont;
 }
 
 void TMainForm::RunColorHandler(const std::string& name, TColorPair& pair) {
-  ResetColors();
+  ScriptHost.ResetColorPair();
   CallScriptHandler(name);
-  TakeColors(pair);
+  pair = ScriptHost.ColorPair();
+}
+
+// The range slider's limits and position, then the ring buttons' captions and states; each ring
+// button's click handler shows or hides its ring.
+void TMainForm::ApplyRangeParams() {
+  CallScriptHandler("OnGetRangeParams");
+  RangeTrackBar->setMinimum(ScriptHost.GetRangeMin());
+  RangeTrackBar->setMaximum(ScriptHost.GetRangeMax());
+  RangeTrackBar->setValue(ScriptHost.GetRangeValue());
+  RangeTrackBar->setTickInterval(std::max(RangeTrackBar->maximum() - RangeTrackBar->minimum(), 1));
+  for (int n = 1; n <= TDisplayScriptHost::kRangeIndicatorCount; ++n) {
+    NMButtons[n]->setText(QString::number(ScriptHost.GetRangeIndicatorValue(n)));
+    if (ScriptHost.GetRangeIndicatorActive(n)) NMButtons[n]->setChecked(true);
+    NMButtonClick(n);
+  }
 }
 
 // --- Controls ------------------------------------------------------------------------------------
@@ -475,10 +419,10 @@ void TMainForm::ApplyAltitudeBands() {
   bool any = false;
   std::int32_t ceiling = 0;
   std::int32_t floor = 0;
-  if (AltSpeedButton1->isChecked()) ceiling = 10000, any = true;
-  if (AltSpeedButton2->isChecked()) ceiling = 18000, any = true;
-  if (AltSpeedButton3->isChecked()) ceiling = 0, floor = 18000, any = true;
-  if (AltSpeedButton2->isChecked()) floor = 10000;
+  if (AltSpeedButton1->isChecked()) ceiling = kLowBandTopFt, any = true;
+  if (AltSpeedButton2->isChecked()) ceiling = kHighBandBottomFt, any = true;
+  if (AltSpeedButton3->isChecked()) ceiling = 0, floor = kHighBandBottomFt, any = true;
+  if (AltSpeedButton2->isChecked()) floor = kLowBandTopFt;
   if (AltSpeedButton1->isChecked()) floor = 0;
   // With none down the controller keeps the limits it has.
   if (!any) return;
@@ -499,19 +443,17 @@ void TMainForm::FormDestroy() {
   if (Destroyed) return;
   Destroyed = true;
   Timer->stop();
-  // 1. Free the simulator's hot-key slots and the link.
+  // The simulator's hot-key slots are freed before the link goes; the parts that use the link go
+  // before the link itself, then the message window, and last the airports with all they own.
   if (FSUIPC) FSUIPC->Close();
-  // 2.
   Boeing737.reset();
   RadarScreen.reset();
   ATC.reset();
   FSUIPC.reset();
-  // 3.
   if (MessageForm != nullptr) {
     delete MessageForm;
     MessageForm = nullptr;
   }
-  // 4.
   Airports.clear();
   CurrentAirport = nullptr;
 }
@@ -521,7 +463,7 @@ void TMainForm::FormDestroy() {
 void TMainForm::ConnectButtonALTClick() {
   if (ConnectButton->text() == QLatin1String(kConnectCaption)) {
     CallScriptHandler("onGetFSVersion");
-    const std::uint32_t code = FSUIPC->Open(static_cast<std::uint32_t>(RequestedFSVersion));
+    const std::uint32_t code = FSUIPC->Open(static_cast<std::uint32_t>(ScriptHost.GetRequestedFSVersion()));
     if (code != fsuipc::kCodeOk) {
       switch (code) {
         case fsuipc::kCodeNoModule:
@@ -542,8 +484,8 @@ void TMainForm::ConnectButtonALTClick() {
     ConnectButton->setText(QString::fromLatin1(kDisconnectCaption));
     RadarScreen->SetConnected(true);
     // The pilot's answer keys 0 and 9, which the message window polls.
-    FSUIPC->RegisterHotKey(48);
-    FSUIPC->RegisterHotKey(57);
+    FSUIPC->RegisterHotKey(TMessageForm::kSayAgainKey);
+    FSUIPC->RegisterHotKey(TMessageForm::kRogerKey);
     Connected = true;
   } else {
     Connected = false;
@@ -565,19 +507,19 @@ void TMainForm::GroundButtonClick() {
 }
 
 void TMainForm::ATCNameSpeedButtonClick() {
-  if (ATCNameSpeedButton->isChecked()) ATC->SetLabelMode(0);
+  if (ATCNameSpeedButton->isChecked()) ATC->SetLabelMode(TLabelMode::ATC);
 }
 
 void TMainForm::RouteButtonClick() {
-  if (RouteButton->isChecked()) ATC->SetLabelMode(1);
+  if (RouteButton->isChecked()) ATC->SetLabelMode(TLabelMode::Route);
 }
 
 void TMainForm::IDButtonClick() {
-  if (IDButton->isChecked()) ATC->SetLabelMode(2);
+  if (IDButton->isChecked()) ATC->SetLabelMode(TLabelMode::ID);
 }
 
 void TMainForm::RWYButtonClick() {
-  if (RWYButton->isChecked()) ATC->SetLabelMode(3);
+  if (RWYButton->isChecked()) ATC->SetLabelMode(TLabelMode::RWY);
 }
 
 void TMainForm::RangeTrackBarChange() {
@@ -585,8 +527,8 @@ void TMainForm::RangeTrackBarChange() {
 }
 
 void TMainForm::NMButtonClick(int n) {
-  if (!RadarScreen || n < 1 || n > 6) return;
-  const std::int32_t distanceNm = RangeIndicatorValue[n];
+  if (!RadarScreen || n < 1 || n > TDisplayScriptHost::kRangeIndicatorCount) return;
+  const std::int32_t distanceNm = ScriptHost.GetRangeIndicatorValue(n);
   if (NMButtons[n]->isChecked()) {
     RadarScreen->ShowRangeRing(distanceNm);
   } else {
@@ -616,9 +558,7 @@ void TMainForm::SelectAirport(const std::string& code) {
   RadarScreen->SetAirport(airport);
   RadarScreen->RebuildStaticLayer();
   ATC->SetAirport(airport);
-  std::uint16_t visibility = 0;
-  std::memcpy(&visibility, ATC->GetWeatherBlock().data() + fsoffset::kWeatherVisibility, sizeof visibility);
-  VisibilityLabel->setText(QString::number(visibility));
+  VisibilityLabel->setText(QString::number(ATC->GetReplyVisibility()));
 }
 
 // --- Key commands --------------------------------------------------------------------------------
@@ -697,24 +637,11 @@ void TMainForm::MessageWindowCommand() {
 }
 
 void TMainForm::RemoveAircraft(std::int32_t k) {
-  // The simulator's own id of the aircraft is -k (computed without overflow for every k).
-  const std::int32_t id = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k));
-  const std::uint32_t parameter = fsoffset::kRemoveAircraftParamValue;
-  FSUIPC->Write(fsoffset::kRemoveAircraftId, fsoffset::kRemoveAircraftFieldSize, &id);
-  FSUIPC->Write(fsoffset::kRemoveAircraftParam1, fsoffset::kRemoveAircraftFieldSize, &parameter);
-  FSUIPC->Write(fsoffset::kRemoveAircraftParam2, fsoffset::kRemoveAircraftFieldSize, &parameter);
-  FSUIPC->Process();
+  ATC->RemoveAircraft(TATC::SimIdOfKey(k));
 }
 
 void TMainForm::CloseRunway(std::int32_t runway, const QString& designator) {
-  ATC->SetClosedRunway(runway);
-  if (designator == QLatin1String("L")) {
-    ATC->SetClosedDesignator(1);
-  } else if (designator == QLatin1String("R")) {
-    ATC->SetClosedDesignator(2);
-  } else if (designator == QLatin1String("C")) {
-    ATC->SetClosedDesignator(3);
-  }
+  ATC->CloseRunway(runway, designator.toStdString());
 }
 
 void TMainForm::HoldButtonClick() {
@@ -742,60 +669,6 @@ void TMainForm::HoldButtonClick() {
     }
   } catch (const EConvertError& error) {
     Messages().ShowError(error.what());
-  }
-}
-
-// --- Display script host variables -----------------------------------------------------------------
-
-void TMainForm::DCScripterGetUserVarID(const std::string& name, int& id) {
-  const std::string lower = LowerAscii(name);
-  const bool known = std::any_of(kHostVariables.begin(), kHostVariables.end(),
-                                 [&](const char* variable) { return lower == variable; });
-  id = known ? 1 : -1;
-}
-
-void TMainForm::DCScripterGetUserVar(const std::string& name, int /*id*/, TScriptValue& /*value*/) {
-  // The host variables can be assigned but not read.
-  throw EScriptError("Unbekannte Variable in Script:" + name);
-}
-
-void TMainForm::DCScripterSetUserVar(const std::string& name, int /*id*/, const TScriptValue& value) {
-  const std::string lower = LowerAscii(name);
-  if (lower == "objectcolor") {
-    ObjectColor = value.AsInteger();
-  } else if (lower == "textcolor") {
-    TextColor = value.AsInteger();
-  } else if (lower == "airport") {
-    AirportCode = value.AsString();
-  } else if (lower == "fontname") {
-    Settings.FontName = value.AsString();
-  } else if (lower == "smallfontsize") {
-    Settings.SmallFontSize = value.AsInteger();
-  } else if (lower == "normalfontsize") {
-    Settings.NormalFontSize = value.AsInteger();
-  } else if (lower == "rangemin") {
-    RangeMin = value.AsInteger();
-  } else if (lower == "rangemax") {
-    RangeMax = value.AsInteger();
-  } else if (lower == "rangevalue") {
-    RangeValue = value.AsInteger();
-  } else if (lower == "rangecolor") {
-    Settings.RangeColor = static_cast<TColor>(value.AsInteger());
-  } else if (lower == "fsversion") {
-    RequestedFSVersion = value.AsInteger();
-  } else {
-    for (int n = 1; n <= 6; ++n) {
-      const std::string prefix = "rangeindicator" + std::to_string(n);
-      if (lower == prefix + "value") {
-        RangeIndicatorValue[n] = value.AsInteger();
-        return;
-      }
-      if (lower == prefix + "active") {
-        RangeIndicatorActive[n] = value.AsInteger();
-        return;
-      }
-    }
-    throw EScriptError("Schreibgeschützte Variable in Script:" + name);
   }
 }
 

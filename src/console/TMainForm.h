@@ -1,13 +1,14 @@
 #pragma once
 
+#include "console/TDisplayScriptHost.h"
 #include "radar/TDisplaySettings.h"
-#include "scripting/TScriptValue.h"
 
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class TMainForm : public QWidget {
   static constexpr const char* kVersion = "V1.01";
   static constexpr const char* kConnectCaption = "Connect To FS";
   static constexpr const char* kDisconnectCaption = "Disconnect";
+  // Statements one handler of the display script may run before it is stopped.
+  static constexpr std::uint64_t kDisplayScriptStepLimit = 1000000;
 
   explicit TMainForm(TFSUIPCTransport& transport, QWidget* owner = nullptr);
   ~TMainForm() override;
@@ -57,7 +60,7 @@ class TMainForm : public QWidget {
 
   // Creates, wires and shows the message window (once; later showings show it again).
   void FormShow();
-  // The main cycle, every tick of Timer.
+  // The main cycle, every tick of the timer.
   void TimerTimer();
   // The shutdown sequence; the destructor runs it.
   void FormDestroy();
@@ -95,34 +98,51 @@ class TMainForm : public QWidget {
   // designator as it was).
   void CloseRunway(std::int32_t runway, const QString& designator);
 
-  // --- The display script's host variables ----------------------------------------------------
+  // The airports read from the airport file at start-up.
+  const std::vector<std::unique_ptr<TAirport>>& GetAirports() const { return Airports; }
 
-  void DCScripterGetUserVarID(const std::string& name, int& id);
-  void DCScripterGetUserVar(const std::string& name, int id, TScriptValue& value);
-  void DCScripterSetUserVar(const std::string& name, int id, const TScriptValue& value);
-  // Runs a handler of the display script; a script error is shown once, naming the file and line.
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Tests reach the window's parts and controls through this (tests/console/ConsoleFixture.h).
+  friend class TMainFormProbe;
+
+  void BuildControls();
+  void StartUp();
+  void LoadDisplayScript();
+  void ApplyFontName();
+  void RunColorHandler(const std::string& name, TColorPair& pair);
+  void ApplyRangeParams();
+  // Runs a handler of the display script; a script error is shown, naming the file and line. A
+  // handler stopped by a safety limit (its step budget, the call depth) is not run again.
   void CallScriptHandler(const std::string& name);
+  void ApplyAltitudeBands();
+  void UpdateStatusLine();
+  void AboutCommand();
+  void GoToAirportCommand();
+  void DeleteAircraftCommand();
+  void CloseRunwayCommand();
+  void MessageWindowCommand();
+  void LayOutStatusLine();
 
-  // --- Fields ---------------------------------------------------------------------------------
-
+  TFSUIPCTransport& Transport;
   std::unique_ptr<TFSUIPC> FSUIPC;
   std::vector<std::unique_ptr<TAirport>> Airports;
   TAirport* CurrentAirport = nullptr;
-  std::int32_t RequestedFSVersion = 0;
-  std::int32_t ObjectColor = 0;
-  std::int32_t TextColor = 0;
-  std::string AirportCode;
-  std::int32_t RangeMin = 0;
-  std::int32_t RangeMax = 0;
-  std::int32_t RangeValue = 0;
-  std::array<std::int32_t, 7> RangeIndicatorValue{};   // [1..6]
-  std::array<std::int32_t, 7> RangeIndicatorActive{};  // [1..6]
   bool Connected = false;
   std::unique_ptr<TBoeing737> Boeing737;
   std::unique_ptr<TATC> ATC;
   std::unique_ptr<TRadarScreen> RadarScreen;
   // The program-wide display settings the script fills and every drawing routine reads.
   TDisplaySettings Settings;
+  // The display script ("script.txt"), its host variables and the handlers stopped for good.
+  std::unique_ptr<TDCScripter> DCScripter;
+  TDisplayScriptHost ScriptHost{Settings};
+  std::set<std::string> StoppedHandlers;
+  TKeyPreview* KeyPreview = nullptr;
+  bool Destroyed = false;
 
   // --- Designed controls ----------------------------------------------------------------------
 
@@ -133,6 +153,7 @@ class TMainForm : public QWidget {
   QSlider* RangeTrackBar;
   QLabel* Label6;
   QToolButton* GroundButton;
+  // The altitude bands: below 10,000 ft ("<"), 10,000 to 18,000 ft ("L"), 18,000 ft and up ("H").
   QToolButton* AltSpeedButton1;
   QToolButton* AltSpeedButton2;
   QToolButton* AltSpeedButton3;
@@ -144,7 +165,7 @@ class TMainForm : public QWidget {
   QToolButton* IDButton;
   QButtonGroup* LabelModeGroup;
   QLabel* Label11;
-  std::array<QToolButton*, 7> NMButtons{};  // [1..6]: NM1Button ... NM6Button
+  std::array<QToolButton*, TDisplayScriptHost::kRangeIndicatorCount + 1> NMButtons{};  // [1..6]
   TDisplayFrame* DisplayFrame;
   QLabel* Label1;
   QLabel* TimeLabel;
@@ -165,31 +186,6 @@ class TMainForm : public QWidget {
   QLineEdit* ICAOEdit;
   QLabel* Label4;
   QTimer* Timer;
-  std::unique_ptr<TDCScripter> DCScripter;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  void BuildControls();
-  void StartUp();
-  void LoadDisplayScript();
-  void ResetColors();
-  void TakeColors(TColorPair& pair);
-  void RunColorHandler(const std::string& name, TColorPair& pair);
-  void ApplyAltitudeBands();
-  void UpdateStatusLine();
-  void AboutCommand();
-  void GoToAirportCommand();
-  void DeleteAircraftCommand();
-  void CloseRunwayCommand();
-  void MessageWindowCommand();
-  void LayOutStatusLine();
-
-  TFSUIPCTransport& Transport;
-  TKeyPreview* KeyPreview = nullptr;
-  bool Destroyed = false;
 };
 
 // The live main window, or null.

@@ -8,8 +8,8 @@
 
 namespace corvandel {
 
-// The lines of a script (UTF-8, without line ends), like the string list of the original script
-// component. Every change counts up Revision(), so the engine knows when to read the text again.
+// The lines of a script (UTF-8, without line ends), the string list the engine's Script property
+// holds. Every change counts up Revision(), so the engine knows when to read the text again.
 class TScriptLines {
  public:
   TScriptLines() = default;

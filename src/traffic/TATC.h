@@ -2,9 +2,11 @@
 
 #include "radar/TTrafficSource.h"
 #include "simlink/FSOffsets.h"
+#include "simlink/TrafficEntry.h"
+#include "simlink/TrafficSupplement.h"
+#include "simlink/WireFormat.h"
 #include "traffic/TAircraft.h"
-#include "traffic/TrafficEntry.h"
-#include "traffic/TrafficSupplement.h"
+#include "traffic/TLabelMode.h"
 
 #include <array>
 #include <cstdint>
@@ -70,11 +72,18 @@ class TATC : public TTrafficSource {
   // The record of a simulator id (matched by its magnitude); null when there is none.
   TAircraft* FindAircraft(std::int32_t id);
 
+  // Asks the simulator to remove the aircraft with this simulator id: the remove request in one
+  // batch. The delete command and the runway closure both go through here.
+  void RemoveAircraft(std::int32_t simId);
+  // The simulator id of the aircraft the operator knows by its key: the key negated (without
+  // overflow for any key).
+  static std::int32_t SimIdOfKey(std::int32_t key);
+
   // Projects every record's track position and the own position onto a drawing area of that size.
   void ProjectTraffic(std::int32_t width, std::int32_t height, double rangeNm, double centerLatitude,
                       double centerLongitude);
-  // Dot and labels of one aircraft in a label mode (0 ATC, 1 Route, 2 ID, 3 RWY).
-  void DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, std::int32_t labelMode);
+  // Dot and labels of one aircraft in a label mode.
+  void DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, TLabelMode labelMode);
   // Departure + "-" + destination.
   static std::string RouteText(const TAircraft& aircraft);
 
@@ -88,20 +97,26 @@ class TATC : public TTrafficSource {
   void SetLowerLimit(std::int32_t feet) { LowerLimit = feet; }
   void SetDepArrFilter(bool on) { DepArrFilter = on; }
   void SetShowTaxi(bool on) { ShowTaxi = on; }
-  void SetLabelMode(std::int32_t mode) { LabelMode = mode; }
+  void SetLabelMode(TLabelMode mode) { LabelMode = mode; }
   // Stores the airport and primes the weather request with its code (bytes 4-11).
   void SetAirport(TAirport* airport);
   TAirport* GetAirport() const { return Airport; }
   void SetClosedRunway(std::int32_t number) { ClosedRunway = number; }
   void SetClosedDesignator(std::int32_t designator) { ClosedDesignator = designator; }
+  // The close-runway command: the runway number, and its designator when the text is "L", "R" or
+  // "C" (any other text keeps the designator set before).
+  void CloseRunway(std::int32_t number, const std::string& designator);
 
   // Simulator local time of day as a date-time fraction (hour:minute:second).
   double GetLocalTime() const { return LocalTime; }
-  std::int32_t GetVisibility() const { return Visibility / 100; }
-  std::int32_t GetPressure() const { return Pressure / 16; }
+  std::int32_t GetVisibility() const { return wire::TWeatherReply::VisibilityValue(Visibility); }
+  std::int32_t GetPressure() const { return wire::TWeatherReply::PressureValue(Pressure); }
   std::int32_t GetWindSpeed() const { return WindSpeed; }
   std::int32_t GetWindDirection() const;
   std::int32_t GetTemperature() const { return Temperature; }
+  // The visibility field of the weather block as it stands, undivided: the last reply's, whatever
+  // its station (what the console shows right after choosing an airport).
+  std::int32_t GetReplyVisibility() const;
   // "1" followed by COM1 as four upper-case hexadecimal digits (0x1825 gives "11825").
   std::string GetCOMFrequency() const;
 
@@ -113,7 +128,7 @@ class TATC : public TTrafficSource {
   std::int32_t GetLowerLimit() const { return LowerLimit; }
   bool GetDepArrFilter() const { return DepArrFilter; }
   bool GetShowTaxi() const { return ShowTaxi; }
-  std::int32_t GetLabelMode() const { return LabelMode; }
+  TLabelMode GetLabelMode() const { return LabelMode; }
   std::int32_t GetClosedRunway() const { return ClosedRunway; }
   std::int32_t GetClosedDesignator() const { return ClosedDesignator; }
   std::int32_t GetOnGround() const { return OnGround; }
@@ -128,8 +143,8 @@ class TATC : public TTrafficSource {
  private:
   void ReadOwnAircraft();
   void ReadTraffic(double now);
-  void UpdateAircraft(TAircraft& aircraft, const TrafficEntry& entry, const TrafficSupplement& supplement,
-                      double now) const;
+  void UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
+                      const TTrafficSupplementData& supplement, double now) const;
   void AgeAircraft(double now);
   void RequestRunwayClosureRemovals();
   void ReadWeather();
@@ -150,7 +165,7 @@ class TATC : public TTrafficSource {
   std::int32_t LowerLimit = 0;
   std::int32_t RefreshRate = kRefreshRate;
   bool DepArrFilter = false;
-  std::int32_t LabelMode = 0;
+  TLabelMode LabelMode = TLabelMode::ATC;
   TAirport* Airport = nullptr;  // not owned
   std::int32_t Visibility = 0;
   std::int32_t WindSpeed = 0;

@@ -29,14 +29,15 @@ class ConnectMessageTest : public ConsoleTest, public ::testing::WithParamInterf
 
 TEST_P(ConnectMessageTest, AFailedOpenShowsItsMessageAndChangesNothingElse) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   GetParam().Arrange(Emulator, Transport);
   form.ConnectButtonALTClick();
   EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Message), ElementsAre(GetParam().Message));
   EXPECT_EQ(Recorder.Entries.size(), 1u);
-  EXPECT_FALSE(form.Connected);
-  EXPECT_FALSE(form.FSUIPC->IsOpen());
-  EXPECT_FALSE(form.RadarScreen->GetConnected());
-  EXPECT_EQ(form.ConnectButton->text(), QStringLiteral("Connect To FS"));
+  EXPECT_FALSE(ui.Connected());
+  EXPECT_FALSE(ui.FSUIPC()->IsOpen());
+  EXPECT_FALSE(ui.RadarScreen()->GetConnected());
+  EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Connect To FS"));
   EXPECT_EQ(Transport.HeldObjects(), 0u);
 }
 
@@ -65,25 +66,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, ConnectRegistersTheTwoPilotKeysAndDisconnectFreesThem) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   Connect();
-  EXPECT_EQ(form.ConnectButton->text(), QStringLiteral("Disconnect"));
-  EXPECT_TRUE(form.RadarScreen->GetConnected());
+  EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Disconnect"));
+  EXPECT_TRUE(ui.RadarScreen()->GetConnected());
   EXPECT_EQ(Emulator.HotKeySlotKey(0), 48);
   EXPECT_EQ(Emulator.HotKeySlotKey(1), 57);
   EXPECT_EQ(Emulator.GetClientVersion(), 1004);
   EXPECT_TRUE(Recorder.Entries.empty());
 
   // The hidden second button runs the same handler; the state comes from the caption alone.
-  form.ConnectButtonALT->click();
-  EXPECT_FALSE(form.Connected);
-  EXPECT_FALSE(form.FSUIPC->IsOpen());
-  EXPECT_FALSE(form.RadarScreen->GetConnected());
-  EXPECT_EQ(form.ConnectButton->text(), QStringLiteral("Connect To FS"));
+  ui.ConnectButtonALT()->click();
+  EXPECT_FALSE(ui.Connected());
+  EXPECT_FALSE(ui.FSUIPC()->IsOpen());
+  EXPECT_FALSE(ui.RadarScreen()->GetConnected());
+  EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Connect To FS"));
   EXPECT_EQ(Emulator.HotKeySlotKey(0), 0);
   EXPECT_EQ(Emulator.HotKeySlotKey(1), 0);
 
   Connect();
-  EXPECT_EQ(form.FSUIPC->GetKeySlots().size(), 2u);
+  EXPECT_EQ(ui.FSUIPC()->GetKeySlots().size(), 2u);
 }
 
 TEST_F(ConsoleTest, ClosingTheWindowFreesTheSimulatorsKeySlots) {

@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,9 +26,13 @@
 
 #include "console/TMainForm.h"
 #include "platform/TMessageSeam.h"
+#include "radar/TDisplayFrame.h"
+#include "radar/TRadarScreen.h"
 #include "scripting/EScriptError.h"
+#include "simlink/TFSUIPC.h"
 #include "simlink/TLoopbackTransport.h"
 #include "simlink/TModuleEmulator.h"
+#include "traffic/TATC.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -33,6 +40,53 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace corvandel {
+
+// What tests may see of the main window, which keeps its state and controls private: its parts
+// and designed controls by their names.
+class TMainFormProbe {
+ public:
+  explicit TMainFormProbe(TMainForm& form) : Form(form) {}
+
+  TFSUIPC* FSUIPC() const { return Form.FSUIPC.get(); }
+  TATC* ATC() const { return Form.ATC.get(); }
+  TRadarScreen* RadarScreen() const { return Form.RadarScreen.get(); }
+  TDisplayFrame* DisplayFrame() const { return Form.DisplayFrame; }
+  const std::vector<std::unique_ptr<TAirport>>& Airports() const { return Form.Airports; }
+  TAirport* CurrentAirport() const { return Form.CurrentAirport; }
+  bool Connected() const { return Form.Connected; }
+  const TDisplaySettings& Settings() const { return Form.Settings; }
+  TDisplayScriptHost& ScriptHost() const { return Form.ScriptHost; }
+  std::int32_t RequestedFSVersion() const { return Form.ScriptHost.GetRequestedFSVersion(); }
+  QTimer* Timer() const { return Form.Timer; }
+
+  QToolButton* ConnectButton() const { return Form.ConnectButton; }
+  QPushButton* ConnectButtonALT() const { return Form.ConnectButtonALT; }
+  QSlider* RangeTrackBar() const { return Form.RangeTrackBar; }
+  QLabel* RangeLabel() const { return Form.RangeLabel; }
+  QToolButton* GroundButton() const { return Form.GroundButton; }
+  QToolButton* AltSpeedButton1() const { return Form.AltSpeedButton1; }
+  QToolButton* AltSpeedButton2() const { return Form.AltSpeedButton2; }
+  QToolButton* AltSpeedButton3() const { return Form.AltSpeedButton3; }
+  QToolButton* DepArrSpeedButton() const { return Form.DepArrSpeedButton; }
+  QToolButton* ATCNameSpeedButton() const { return Form.ATCNameSpeedButton; }
+  QToolButton* RouteButton() const { return Form.RouteButton; }
+  QToolButton* RWYButton() const { return Form.RWYButton; }
+  QToolButton* IDButton() const { return Form.IDButton; }
+  // Ring button n, 1 to 6.
+  QToolButton* NMButton(int n) const { return Form.NMButtons.at(static_cast<std::size_t>(n)); }
+  QLabel* TimeLabel() const { return Form.TimeLabel; }
+  QLabel* LatitudeLabel() const { return Form.LatitudeLabel; }
+  QLabel* LongitudeLabel() const { return Form.LongitudeLabel; }
+  QLabel* VisibilityLabel() const { return Form.VisibilityLabel; }
+  QLabel* PressureLabel() const { return Form.PressureLabel; }
+  QLabel* WindLabel() const { return Form.WindLabel; }
+  QLabel* TemperatureLabel() const { return Form.TemperatureLabel; }
+  QLineEdit* RangeEdit() const { return Form.RangeEdit; }
+  QLineEdit* ICAOEdit() const { return Form.ICAOEdit; }
+
+ private:
+  TMainForm& Form;
+};
 
 // A temporary working directory for the console; the process's working directory is restored after.
 class TFixtureFolder {
@@ -110,14 +164,17 @@ class ConsoleTest : public ::testing::Test {
   TMainForm& Make() {
     Form = std::make_unique<TMainForm>(Transport);
     // Ticks come from the tests, not from the clock.
-    Form->Timer->stop();
+    Inside().Timer()->stop();
     return *Form;
   }
 
+  // The main window's insides; valid after Make().
+  TMainFormProbe Inside() const { return TMainFormProbe(*Form); }
+
   void Connect() {
-    ASSERT_EQ(Form->ConnectButton->text(), QStringLiteral("Connect To FS"));
+    ASSERT_EQ(Inside().ConnectButton()->text(), QStringLiteral("Connect To FS"));
     Form->ConnectButtonALTClick();
-    ASSERT_TRUE(Form->Connected) << ::testing::PrintToString(Recorder.AllTexts());
+    ASSERT_TRUE(Inside().Connected()) << ::testing::PrintToString(Recorder.AllTexts());
   }
 
   // Presses a key on the main window the way a user does: at the focused control.

@@ -69,21 +69,24 @@ T Decode(const std::vector<std::uint8_t>& bytes) {
 
 TEST_F(OperatorTest, LabelModeButtonsFormOneGroupThatAClickNeverReleases) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
-  QTest::mouseClick(form.RouteButton, Qt::LeftButton);
-  EXPECT_TRUE(form.RouteButton->isChecked());
-  EXPECT_EQ(form.ATC->GetLabelMode(), 1);
-  form.ATC->SetLabelMode(7);
-  QTest::mouseClick(form.RouteButton, Qt::LeftButton);
-  EXPECT_TRUE(form.RouteButton->isChecked()) << "clicking the button that is down keeps it down";
-  EXPECT_EQ(form.ATC->GetLabelMode(), 1) << "and sets the same mode again";
-  const std::pair<QToolButton*, int> modes[] = {
-      {form.IDButton, 2}, {form.RWYButton, 3}, {form.ATCNameSpeedButton, 0}, {form.RouteButton, 1}};
+  QTest::mouseClick(ui.RouteButton(), Qt::LeftButton);
+  EXPECT_TRUE(ui.RouteButton()->isChecked());
+  EXPECT_EQ(ui.ATC()->GetLabelMode(), TLabelMode::Route);
+  ui.ATC()->SetLabelMode(TLabelMode::ID);
+  QTest::mouseClick(ui.RouteButton(), Qt::LeftButton);
+  EXPECT_TRUE(ui.RouteButton()->isChecked()) << "clicking the button that is down keeps it down";
+  EXPECT_EQ(ui.ATC()->GetLabelMode(), TLabelMode::Route) << "and sets the same mode again";
+  const std::pair<QToolButton*, TLabelMode> modes[] = {{ui.IDButton(), TLabelMode::ID},
+                                                       {ui.RWYButton(), TLabelMode::RWY},
+                                                       {ui.ATCNameSpeedButton(), TLabelMode::ATC},
+                                                       {ui.RouteButton(), TLabelMode::Route}};
   for (const auto& [button, mode] : modes) {
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(form.ATC->GetLabelMode(), mode);
+    EXPECT_EQ(ui.ATC()->GetLabelMode(), mode);
     int down = 0;
-    for (QToolButton* other : {form.ATCNameSpeedButton, form.RouteButton, form.RWYButton, form.IDButton})
+    for (QToolButton* other : {ui.ATCNameSpeedButton(), ui.RouteButton(), ui.RWYButton(), ui.IDButton()})
       down += other->isChecked() ? 1 : 0;
     EXPECT_EQ(down, 1);
   }
@@ -91,38 +94,41 @@ TEST_F(OperatorTest, LabelModeButtonsFormOneGroupThatAClickNeverReleases) {
 
 TEST_F(OperatorTest, FilterButtonsSetTheControllersFilters) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
-  QTest::mouseClick(form.DepArrSpeedButton, Qt::LeftButton);
-  QTest::mouseClick(form.GroundButton, Qt::LeftButton);
-  EXPECT_TRUE(form.ATC->GetDepArrFilter());
-  EXPECT_TRUE(form.ATC->GetShowTaxi());
-  QTest::mouseClick(form.GroundButton, Qt::LeftButton);
-  EXPECT_FALSE(form.ATC->GetShowTaxi());
+  QTest::mouseClick(ui.DepArrSpeedButton(), Qt::LeftButton);
+  QTest::mouseClick(ui.GroundButton(), Qt::LeftButton);
+  EXPECT_TRUE(ui.ATC()->GetDepArrFilter());
+  EXPECT_TRUE(ui.ATC()->GetShowTaxi());
+  QTest::mouseClick(ui.GroundButton(), Qt::LeftButton);
+  EXPECT_FALSE(ui.ATC()->GetShowTaxi());
 }
 
 TEST_F(OperatorTest, TheSliderShowsItsPositionAtOnceAndTheRangeFollowsAtTheNextTick) {
   TMainForm& form = Make();
-  EXPECT_EQ(form.RadarScreen->GetRange(), 50.0);
-  form.RangeTrackBar->setValue(120);
-  EXPECT_EQ(form.RangeLabel->text(), QStringLiteral("120"));
-  EXPECT_EQ(form.RadarScreen->GetRange(), 50.0);
+  const TMainFormProbe ui(form);
+  EXPECT_EQ(ui.RadarScreen()->GetRange(), 50.0);
+  ui.RangeTrackBar()->setValue(120);
+  EXPECT_EQ(ui.RangeLabel()->text(), QStringLiteral("120"));
+  EXPECT_EQ(ui.RadarScreen()->GetRange(), 50.0);
   form.TimerTimer();
-  EXPECT_EQ(form.RadarScreen->GetRange(), 120.0);
+  EXPECT_EQ(ui.RadarScreen()->GetRange(), 120.0);
 }
 
 TEST_F(OperatorTest, RingButtonsShowAndHideTheirRingAtOnce) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
-  const auto& rings = form.RadarScreen->GetRangeRings();
+  const auto& rings = ui.RadarScreen()->GetRangeRings();
   EXPECT_TRUE(rings.at(5));
   EXPECT_FALSE(rings.at(10));
   EXPECT_FALSE(rings.at(20)) << "buttons 3 and 4 share the 20 NM ring; the last one run decides";
-  QTest::mouseClick(form.NMButtons[3], Qt::LeftButton);
-  EXPECT_FALSE(form.NMButtons[3]->isChecked());
+  QTest::mouseClick(ui.NMButton(3), Qt::LeftButton);
+  EXPECT_FALSE(ui.NMButton(3)->isChecked());
   EXPECT_FALSE(rings.at(20));
-  QTest::mouseClick(form.NMButtons[4], Qt::LeftButton);
+  QTest::mouseClick(ui.NMButton(4), Qt::LeftButton);
   EXPECT_TRUE(rings.at(20));
-  QTest::mouseClick(form.NMButtons[1], Qt::LeftButton);
+  QTest::mouseClick(ui.NMButton(1), Qt::LeftButton);
   EXPECT_FALSE(rings.at(5));
 }
 
@@ -143,15 +149,16 @@ class AltitudeBandTest : public ConsoleTest, public ::testing::WithParamInterfac
 TEST_P(AltitudeBandTest, ConnectedTicksSetTheLimitsFromTheThreeToggles) {
   const TBandCase& band = GetParam();
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   Connect();
-  form.ATC->SetUpperLimit(-7);
-  form.ATC->SetLowerLimit(-8);
-  form.AltSpeedButton1->setChecked(band.Low);
-  form.AltSpeedButton2->setChecked(band.Middle);
-  form.AltSpeedButton3->setChecked(band.High);
+  ui.ATC()->SetUpperLimit(-7);
+  ui.ATC()->SetLowerLimit(-8);
+  ui.AltSpeedButton1()->setChecked(band.Low);
+  ui.AltSpeedButton2()->setChecked(band.Middle);
+  ui.AltSpeedButton3()->setChecked(band.High);
   form.TimerTimer();
-  EXPECT_EQ(form.ATC->GetUpperLimit(), band.Upper);
-  EXPECT_EQ(form.ATC->GetLowerLimit(), band.Lower);
+  EXPECT_EQ(ui.ATC()->GetUpperLimit(), band.Upper);
+  EXPECT_EQ(ui.ATC()->GetLowerLimit(), band.Lower);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,10 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, TheBandsAreLeftAloneWhileDisconnected) {
   TMainForm& form = Make();
-  form.ATC->SetUpperLimit(-7);
-  form.AltSpeedButton3->setChecked(false);
+  const TMainFormProbe ui(form);
+  ui.ATC()->SetUpperLimit(-7);
+  ui.AltSpeedButton3()->setChecked(false);
   form.TimerTimer();
-  EXPECT_EQ(form.ATC->GetUpperLimit(), -7);
+  EXPECT_EQ(ui.ATC()->GetUpperLimit(), -7);
 }
 
 TEST(StatusTime, IsTwoDigitHourColonMinuteDotSecond) {
@@ -202,6 +210,7 @@ TEST(EventLoop, AnErrorEscapingAnEventHandlerIsShownAndTheLoopGoesOn) {
 
 TEST_F(OperatorTest, F1ShowsTheAboutDialogWithTheWindowCaptionAndTheShortcuts) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   bool seen = false;
   OnNextDialog([&](QDialog* dialog) {
@@ -229,6 +238,7 @@ TEST_F(OperatorTest, F1ShowsTheAboutDialogWithTheWindowCaptionAndTheShortcuts) {
 
 TEST_F(OperatorTest, TheAboutDialogClosesWithEscEnterAndItsButton) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   const std::function<void(TAboutForm*)> closers[] = {
       [](TAboutForm* about) { QTest::keyClick(KeyTarget(about), Qt::Key_Escape); },
@@ -249,8 +259,9 @@ TEST_F(OperatorTest, TheAboutDialogClosesWithEscEnterAndItsButton) {
 
 TEST_F(OperatorTest, F2AndShiftF2GoToTheAirportTyped) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
-  ASSERT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  ASSERT_EQ(ui.CurrentAirport()->ICAO, "EDDN");
   OnNextDialog([](QDialog* dialog) {
     auto* icao = qobject_cast<TICAOForm*>(dialog);
     ASSERT_NE(icao, nullptr);
@@ -262,8 +273,8 @@ TEST_F(OperatorTest, F2AndShiftF2GoToTheAirportTyped) {
     QTest::keyClick(KeyTarget(icao), Qt::Key_F2);
   });
   PressKey(Qt::Key_F2, Qt::ShiftModifier);
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDM");
-  EXPECT_EQ(form.RadarScreen->GetAirport(), form.CurrentAirport);
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDM");
+  EXPECT_EQ(ui.RadarScreen()->GetAirport(), ui.CurrentAirport());
   EXPECT_EQ(ICAOForm, nullptr);
 
   // Enter and the OK button confirm as well; every dialog starts empty.
@@ -273,18 +284,19 @@ TEST_F(OperatorTest, F2AndShiftF2GoToTheAirportTyped) {
     QTest::keyClick(icao->ICAOEdit, Qt::Key_Return);
   });
   PressKey(Qt::Key_F2);
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDN");
   OnNextDialog([](QDialog* dialog) {
     auto* icao = static_cast<TICAOForm*>(dialog);
     QTest::keyClicks(icao->ICAOEdit, "EDDM");
     QTest::mouseClick(icao->OKButton, Qt::LeftButton);
   });
   PressKey(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDM");
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDM");
 }
 
 TEST_F(OperatorTest, F2CancelledOrWithAnUnknownCodeChangesNothing) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   const std::function<void(TICAOForm*)> endings[] = {
       [](TICAOForm* icao) { QTest::keyClick(icao->ICAOEdit, Qt::Key_Escape); },
@@ -298,7 +310,7 @@ TEST_F(OperatorTest, F2CancelledOrWithAnUnknownCodeChangesNothing) {
       endings[i](icao);
     });
     PressKey(Qt::Key_F2);
-    EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN") << i;
+    EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDN") << i;
   }
 }
 
@@ -306,6 +318,7 @@ TEST_F(OperatorTest, F2CancelledOrWithAnUnknownCodeChangesNothing) {
 
 TEST_F(OperatorTest, F3SendsTheRemoveRequestInOneBatch) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   Connect();
   Emulator.SetLogging(true);
@@ -340,6 +353,7 @@ TEST_F(OperatorTest, F3SendsTheRemoveRequestInOneBatch) {
 
 TEST_F(OperatorTest, F3WithATextThatIsNoNumberShowsTheConversionErrorAndSendsNothing) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   Connect();
   Emulator.SetLogging(true);
@@ -360,6 +374,7 @@ TEST_F(OperatorTest, F3WithATextThatIsNoNumberShowsTheConversionErrorAndSendsNot
 
 TEST_F(OperatorTest, F3WithoutAConnectionSendsNothingAndSaysNothing) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   Emulator.SetLogging(true);
   OnNextDialog([](QDialog* dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_F3); });
@@ -370,6 +385,7 @@ TEST_F(OperatorTest, F3WithoutAConnectionSendsNothingAndSaysNothing) {
 
 TEST_F(OperatorTest, RemovingTheSmallestNumberDoesNotOverflow) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   Connect();
   Emulator.SetLogging(true);
   form.RemoveAircraft(std::numeric_limits<std::int32_t>::min());
@@ -394,26 +410,27 @@ void CloseRunwayWith(const char* runway, const char* designator) {
 
 TEST_F(OperatorTest, F4ClosesTheRunwayTyped) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   CloseRunwayWith("", "L");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->GetClosedRunway(), -1) << "an empty runway changes nothing";
-  EXPECT_EQ(form.ATC->GetClosedDesignator(), -1);
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), -1) << "an empty runway changes nothing";
+  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), -1);
   CloseRunwayWith("07", "l");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->GetClosedRunway(), 7);
-  EXPECT_EQ(form.ATC->GetClosedDesignator(), 1) << "typed in lower case, read in upper case";
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 7);
+  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 1) << "typed in lower case, read in upper case";
   CloseRunwayWith("25", "");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->GetClosedRunway(), 25);
-  EXPECT_EQ(form.ATC->GetClosedDesignator(), 1) << "an empty designator keeps the one before";
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 25);
+  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 1) << "an empty designator keeps the one before";
   CloseRunwayWith("26", "c");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->GetClosedDesignator(), 3);
+  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 3);
   CloseRunwayWith("-", "R");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(form.ATC->GetClosedRunway(), 26) << "a lone minus does not convert";
-  EXPECT_EQ(form.ATC->GetClosedDesignator(), 3);
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 26) << "a lone minus does not convert";
+  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 3);
   EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error),
               ElementsAre("'-' is not a valid integer value"));
 }
@@ -422,6 +439,7 @@ TEST_F(OperatorTest, F4ClosesTheRunwayTyped) {
 
 TEST_F(OperatorTest, ShowingTheWindowCreatesTheMessageWindowAndF5ShowsItAgain) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   EXPECT_EQ(MessageForm, nullptr);
   form.show();
   ASSERT_NE(MessageForm, nullptr);
@@ -441,26 +459,28 @@ TEST_F(OperatorTest, ShowingTheWindowCreatesTheMessageWindowAndF5ShowsItAgain) {
 
 TEST_F(OperatorTest, FunctionKeysReachTheWindowFromAFocusedControl) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   bool seen = false;
   OnNextDialog([&](QDialog* dialog) {
     seen = qobject_cast<TAboutForm*>(dialog) != nullptr;
     dialog->reject();
   });
-  QTest::keyClick(form.RangeTrackBar, Qt::Key_F1);
+  QTest::keyClick(ui.RangeTrackBar(), Qt::Key_F1);
   EXPECT_TRUE(seen);
   // Other keys still reach the control.
-  const int position = form.RangeTrackBar->value();
-  QTest::keyClick(form.RangeTrackBar, Qt::Key_Right);
-  EXPECT_EQ(form.RangeTrackBar->value(), position + 1);
+  const int position = ui.RangeTrackBar()->value();
+  QTest::keyClick(ui.RangeTrackBar(), Qt::Key_Right);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), position + 1);
 }
 
 // --- F6: hold ----------------------------------------------------------------------------------
 
 TEST_F(OperatorTest, F6CreatesAHoldAtTheChosenVor) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
-  TAirport& eddn = *form.CurrentAirport;
+  TAirport& eddn = *ui.CurrentAirport();
   ASSERT_EQ(eddn.VORs.size(), 2u);
   for (int round = 0; round < 2; ++round) {
     OnNextDialog([](QDialog* dialog) {
@@ -495,16 +515,17 @@ TEST_F(OperatorTest, F6CreatesAHoldAtTheChosenVor) {
 
 TEST_F(OperatorTest, F6AtAnAirportWithoutVorsCreatesNothing) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   form.SelectAirport("EDDM");
-  ASSERT_TRUE(form.CurrentAirport->VORs.empty());
+  ASSERT_TRUE(ui.CurrentAirport()->VORs.empty());
   OnNextDialog([](QDialog* dialog) {
     auto* hold = static_cast<THoldDatenForm*>(dialog);
     EXPECT_EQ(hold->VORComboBox->count(), 0);
     QTest::mouseClick(hold->OKButton, Qt::LeftButton);
   });
   PressKey(Qt::Key_F6);
-  EXPECT_TRUE(form.CurrentAirport->Holds.empty());
+  EXPECT_TRUE(ui.CurrentAirport()->Holds.empty());
   EXPECT_TRUE(Recorder.Entries.empty());
 }
 

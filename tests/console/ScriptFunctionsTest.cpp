@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/QtMessageGuard.h"
+
 #include <map>
 #include <memory>
 
@@ -188,6 +190,7 @@ TEST_F(ScriptFunctions, MessageYesNoAsksThroughTheMessageSeam) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  corvandel::test::InstallQtMessageGuard();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

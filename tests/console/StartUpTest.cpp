@@ -53,48 +53,49 @@ TEST_F(ConsoleTest, StartUpCallsTheScriptHandlersInTheirFixedOrder) {
 
 TEST_F(ConsoleTest, WithoutAScriptEveryDefaultApplies) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Corvandel - V1.01"));
   EXPECT_EQ(form.size(), QSize(809, 570));
-  EXPECT_EQ(form.Settings.FontName, "MS Sans Serif");
-  EXPECT_EQ(form.RequestedFSVersion, 7);
-  EXPECT_FALSE(form.Connected);
-  ASSERT_NE(form.CurrentAirport, nullptr);
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
-  EXPECT_EQ(form.LatitudeLabel->text(), QStringLiteral("N49* 29.87"));
-  EXPECT_EQ(form.LongitudeLabel->text(), QStringLiteral("E11* 4.68"));
-  EXPECT_EQ(form.VisibilityLabel->text(), QStringLiteral("0"));
+  EXPECT_EQ(ui.Settings().FontName, "MS Sans Serif");
+  EXPECT_EQ(ui.RequestedFSVersion(), 7);
+  EXPECT_FALSE(ui.Connected());
+  ASSERT_NE(ui.CurrentAirport(), nullptr);
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDN");
+  EXPECT_EQ(ui.LatitudeLabel()->text(), QStringLiteral("N49* 29.87"));
+  EXPECT_EQ(ui.LongitudeLabel()->text(), QStringLiteral("E11* 4.68"));
+  EXPECT_EQ(ui.VisibilityLabel()->text(), QStringLiteral("0"));
   for (const TColorPair* pair :
-       {&form.Settings.Aircraft, &form.Settings.Airport, &form.Settings.VOR, &form.Settings.DME,
-        &form.Settings.NDB, &form.Settings.Intersection, &form.Settings.Runway}) {
+       {&ui.Settings().Aircraft, &ui.Settings().Airport, &ui.Settings().VOR, &ui.Settings().DME,
+        &ui.Settings().NDB, &ui.Settings().Intersection, &ui.Settings().Runway}) {
     EXPECT_EQ(pair->ObjectColor, 0xFF0000u);
     EXPECT_EQ(pair->TextColor, 0xFF0000u);
   }
-  EXPECT_EQ(form.Settings.RangeColor, 0u);
+  EXPECT_EQ(ui.Settings().RangeColor, 0u);
   // The slider is limited to 0 ... 0, so the main cycle never touches the radar.
-  EXPECT_EQ(form.RangeTrackBar->minimum(), 0);
-  EXPECT_EQ(form.RangeTrackBar->maximum(), 0);
-  EXPECT_EQ(form.RangeTrackBar->value(), 0);
-  EXPECT_EQ(form.RangeLabel->text(), QStringLiteral("0"));
+  EXPECT_EQ(ui.RangeTrackBar()->minimum(), 0);
+  EXPECT_EQ(ui.RangeTrackBar()->maximum(), 0);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 0);
+  EXPECT_EQ(ui.RangeLabel()->text(), QStringLiteral("0"));
   for (int n = 1; n <= 6; ++n) {
-    EXPECT_EQ(form.NMButtons[n]->text(), QStringLiteral("0"));
-    EXPECT_FALSE(form.NMButtons[n]->isChecked());
+    EXPECT_EQ(ui.NMButton(n)->text(), QStringLiteral("0"));
+    EXPECT_FALSE(ui.NMButton(n)->isChecked());
   }
-  EXPECT_EQ(form.RadarScreen->GetRange(), 50.0) << "the range of the airport selection";
+  EXPECT_EQ(ui.RadarScreen()->GetRange(), 50.0) << "the range of the airport selection";
   form.TimerTimer();
-  EXPECT_EQ(form.RadarScreen->GetRange(), 50.0);
+  EXPECT_EQ(ui.RadarScreen()->GetRange(), 50.0);
   // The controls as designed.
-  EXPECT_EQ(form.ConnectButton->text(), QStringLiteral("Connect To FS"));
-  EXPECT_FALSE(form.ConnectButtonALT->isVisibleTo(&form));
-  EXPECT_TRUE(form.AltSpeedButton1->isChecked() && form.AltSpeedButton2->isChecked() &&
-              form.AltSpeedButton3->isChecked());
-  for (QToolButton* button : {form.ATCNameSpeedButton, form.RouteButton, form.RWYButton, form.IDButton,
-                              form.GroundButton, form.DepArrSpeedButton})
+  EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Connect To FS"));
+  EXPECT_FALSE(ui.ConnectButtonALT()->isVisibleTo(&form));
+  EXPECT_TRUE(ui.AltSpeedButton1()->isChecked() && ui.AltSpeedButton2()->isChecked() &&
+              ui.AltSpeedButton3()->isChecked());
+  for (QToolButton* button : {ui.ATCNameSpeedButton(), ui.RouteButton(), ui.RWYButton(), ui.IDButton(),
+                              ui.GroundButton(), ui.DepArrSpeedButton()})
     EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
-  EXPECT_EQ(form.TimeLabel->text(), QStringLiteral("00:00:00"));
-  EXPECT_EQ(form.Timer->interval(), 100);
-  EXPECT_EQ(form.RangeEdit->text(), QStringLiteral("50"));
-  EXPECT_EQ(form.ICAOEdit->text(), QStringLiteral("EDDN"));
+  EXPECT_EQ(ui.TimeLabel()->text(), QStringLiteral("00:00:00"));
+  EXPECT_EQ(ui.Timer()->interval(), 100);
+  EXPECT_EQ(ui.RangeEdit()->text(), QStringLiteral("50"));
+  EXPECT_EQ(ui.ICAOEdit()->text(), QStringLiteral("EDDN"));
 }
 
 // A script setting every host variable, in varying letter case.
@@ -130,42 +131,43 @@ procedure onGetFSVersion; begin FSVersion := 0; end;
 TEST_F(ConsoleTest, AScriptSetsEveryHostVariable) {
   Folder.Write("script.txt", kFullScript);
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
-  EXPECT_EQ(form.Settings.FontName, "MS Sans Serif") << "not installed";
-  EXPECT_EQ(form.Settings.SmallFontSize, 7);
-  EXPECT_EQ(form.Settings.NormalFontSize, 9);
-  ASSERT_NE(form.CurrentAirport, nullptr);
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDM");
-  EXPECT_EQ(form.Settings.Aircraft.ObjectColor, 0x0000FFu);
-  EXPECT_EQ(form.Settings.Aircraft.TextColor, 0x00FF00u);
-  EXPECT_EQ(form.Settings.Airport.ObjectColor, 0xFFFFFFu);
-  EXPECT_EQ(form.Settings.Airport.TextColor, 0xC0C0C0u);
-  EXPECT_EQ(form.Settings.VOR.ObjectColor, 0x123456u);
-  EXPECT_EQ(form.Settings.VOR.TextColor, 0xFF0000u) << "reset before the handler, which sets only the object";
-  EXPECT_EQ(form.Settings.DME.ObjectColor, 0xFF0000u);
-  EXPECT_EQ(form.Settings.DME.TextColor, 0x654321u);
-  EXPECT_EQ(form.Settings.NDB.ObjectColor, 1u);
-  EXPECT_EQ(form.Settings.NDB.TextColor, 2u);
-  EXPECT_EQ(form.Settings.Intersection.ObjectColor, 3u);
-  EXPECT_EQ(form.Settings.Intersection.TextColor, 4u);
-  EXPECT_EQ(form.Settings.Runway.ObjectColor, 5u);
-  EXPECT_EQ(form.Settings.Runway.TextColor, 6u);
-  EXPECT_EQ(form.Settings.RangeColor, 0xA0A0A0u);
-  EXPECT_EQ(form.RangeTrackBar->minimum(), 2);
-  EXPECT_EQ(form.RangeTrackBar->maximum(), 200);
-  EXPECT_EQ(form.RangeTrackBar->value(), 50);
-  EXPECT_EQ(form.RangeLabel->text(), QStringLiteral("50"));
+  EXPECT_EQ(ui.Settings().FontName, "MS Sans Serif") << "not installed";
+  EXPECT_EQ(ui.Settings().SmallFontSize, 7);
+  EXPECT_EQ(ui.Settings().NormalFontSize, 9);
+  ASSERT_NE(ui.CurrentAirport(), nullptr);
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDM");
+  EXPECT_EQ(ui.Settings().Aircraft.ObjectColor, 0x0000FFu);
+  EXPECT_EQ(ui.Settings().Aircraft.TextColor, 0x00FF00u);
+  EXPECT_EQ(ui.Settings().Airport.ObjectColor, 0xFFFFFFu);
+  EXPECT_EQ(ui.Settings().Airport.TextColor, 0xC0C0C0u);
+  EXPECT_EQ(ui.Settings().VOR.ObjectColor, 0x123456u);
+  EXPECT_EQ(ui.Settings().VOR.TextColor, 0xFF0000u) << "reset before the handler, which sets only the object";
+  EXPECT_EQ(ui.Settings().DME.ObjectColor, 0xFF0000u);
+  EXPECT_EQ(ui.Settings().DME.TextColor, 0x654321u);
+  EXPECT_EQ(ui.Settings().NDB.ObjectColor, 1u);
+  EXPECT_EQ(ui.Settings().NDB.TextColor, 2u);
+  EXPECT_EQ(ui.Settings().Intersection.ObjectColor, 3u);
+  EXPECT_EQ(ui.Settings().Intersection.TextColor, 4u);
+  EXPECT_EQ(ui.Settings().Runway.ObjectColor, 5u);
+  EXPECT_EQ(ui.Settings().Runway.TextColor, 6u);
+  EXPECT_EQ(ui.Settings().RangeColor, 0xA0A0A0u);
+  EXPECT_EQ(ui.RangeTrackBar()->minimum(), 2);
+  EXPECT_EQ(ui.RangeTrackBar()->maximum(), 200);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 50);
+  EXPECT_EQ(ui.RangeLabel()->text(), QStringLiteral("50"));
   const char* const captions[] = {"5", "10", "20", "50", "100", "200"};
   const bool down[] = {true, false, true, false, false, true};
   for (int n = 1; n <= 6; ++n) {
-    EXPECT_EQ(form.NMButtons[n]->text(), QString::fromLatin1(captions[n - 1]));
-    EXPECT_EQ(form.NMButtons[n]->isChecked(), down[n - 1]) << n;
-    EXPECT_EQ(form.RadarScreen->GetRangeRings().at(std::stoi(captions[n - 1])), down[n - 1]) << n;
+    EXPECT_EQ(ui.NMButton(n)->text(), QString::fromLatin1(captions[n - 1]));
+    EXPECT_EQ(ui.NMButton(n)->isChecked(), down[n - 1]) << n;
+    EXPECT_EQ(ui.RadarScreen()->GetRangeRings().at(std::stoi(captions[n - 1])), down[n - 1]) << n;
   }
-  EXPECT_EQ(form.RequestedFSVersion, 7) << "fsversion is asked for only when connecting";
+  EXPECT_EQ(ui.RequestedFSVersion(), 7) << "fsversion is asked for only when connecting";
   Emulator.SetSimulatorVersionWord(0xFADE0009);
   Connect();
-  EXPECT_EQ(form.RequestedFSVersion, 0);
+  EXPECT_EQ(ui.RequestedFSVersion(), 0);
 }
 
 TEST_F(ConsoleTest, TheSampleFolderStartsWithoutAMessage) {
@@ -175,24 +177,25 @@ TEST_F(ConsoleTest, TheSampleFolderStartsWithoutAMessage) {
                             QString::fromLatin1(name)));
   }
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
-  ASSERT_NE(form.CurrentAirport, nullptr);
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
-  EXPECT_EQ(form.RangeTrackBar->minimum(), 2);
-  EXPECT_EQ(form.RangeTrackBar->maximum(), 200);
-  EXPECT_EQ(form.RangeTrackBar->value(), 50);
+  ASSERT_NE(ui.CurrentAirport(), nullptr);
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDN");
+  EXPECT_EQ(ui.RangeTrackBar()->minimum(), 2);
+  EXPECT_EQ(ui.RangeTrackBar()->maximum(), 200);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 50);
   QStringList captions;
   int down = 0;
   for (int n = 1; n <= 6; ++n) {
-    captions << form.NMButtons[n]->text();
-    down += form.NMButtons[n]->isChecked() ? 1 : 0;
+    captions << ui.NMButton(n)->text();
+    down += ui.NMButton(n)->isChecked() ? 1 : 0;
   }
   EXPECT_EQ(captions, QStringList({"5", "10", "20", "50", "100", "200"}));
   EXPECT_GT(down, 0);
   EXPECT_LT(down, 6);
-  EXPECT_NE(form.Settings.Aircraft.TextColor, 0xFF0000u);
-  EXPECT_NE(form.Settings.RangeColor, 0u);
-  EXPECT_FALSE(form.CurrentAirport->VORs.empty());
+  EXPECT_NE(ui.Settings().Aircraft.TextColor, 0xFF0000u);
+  EXPECT_NE(ui.Settings().RangeColor, 0u);
+  EXPECT_FALSE(ui.CurrentAirport()->VORs.empty());
 }
 
 TEST_F(ConsoleTest, AnInstalledFontIsKeptWhateverItsLetterCase) {
@@ -201,7 +204,8 @@ TEST_F(ConsoleTest, AnInstalledFontIsKeptWhateverItsLetterCase) {
   const std::string name = families.front().toUpper().toStdString();
   Folder.Write("script.txt", "procedure OnGetFontParams; begin fontname := '" + name + "'; end;");
   TMainForm& form = Make();
-  EXPECT_EQ(form.Settings.FontName, name);
+  const TMainFormProbe ui(form);
+  EXPECT_EQ(ui.Settings().FontName, name);
 }
 
 TEST_F(ConsoleTest, ASyntaxErrorIsShownOnceAndEveryDefaultApplies) {
@@ -212,11 +216,12 @@ TEST_F(ConsoleTest, ASyntaxErrorIsShownOnceAndEveryDefaultApplies) {
                "  RangeMin := ;\n"
                "end;\n");
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   ASSERT_EQ(Recorder.Entries.size(), 1u) << ::testing::PrintToString(Recorder.AllTexts());
   EXPECT_EQ(Recorder.Entries[0].Kind, TMessageRecorder::TKind::Error);
   EXPECT_THAT(Recorder.Entries[0].Text, ::testing::StartsWith("script.txt:4:"));
-  EXPECT_EQ(form.RangeTrackBar->maximum(), 0);
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  EXPECT_EQ(ui.RangeTrackBar()->maximum(), 0);
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDN");
   Connect();
   EXPECT_EQ(Recorder.Entries.size(), 1u) << "the handlers find an empty script";
 }
@@ -232,6 +237,7 @@ TEST_F(ConsoleTest, ARunTimeErrorStopsOneHandlerAndStartUpGoesOn) {
                "end;\n"
                "procedure OnGetColorRunway; begin objectcolor := 'green'; end;\n");
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   const std::vector<std::string> errors = Recorder.Texts(TMessageRecorder::TKind::Error);
   ASSERT_EQ(Recorder.Entries.size(), errors.size()) << "errors only";
   // The runway handler fails once per airport, the range handler once.
@@ -239,25 +245,66 @@ TEST_F(ConsoleTest, ARunTimeErrorStopsOneHandlerAndStartUpGoesOn) {
   EXPECT_THAT(errors[0], ::testing::StartsWith("script.txt:8:"));
   EXPECT_THAT(errors[2], ::testing::StartsWith("script.txt:5:"));
   EXPECT_THAT(errors[2], HasSubstr("Unbekannte Variable in Script:RangeMax"));
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDM");
-  EXPECT_EQ(form.Settings.Runway.ObjectColor, 0xFF0000u);
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDM");
+  EXPECT_EQ(ui.Settings().Runway.ObjectColor, 0xFF0000u);
   // What the range handler set before it failed stays; the rest keeps its default.
-  EXPECT_EQ(form.RangeTrackBar->maximum(), 120);
-  EXPECT_EQ(form.RangeTrackBar->minimum(), 0);
-  EXPECT_EQ(form.RangeTrackBar->value(), 0);
+  EXPECT_EQ(ui.RangeTrackBar()->maximum(), 120);
+  EXPECT_EQ(ui.RangeTrackBar()->minimum(), 0);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 0);
+}
+
+// Handlers that never end are stopped by the step budget, reported with their place in the file,
+// and not run again: start-up and connecting go on with the defaults.
+TEST_F(ConsoleTest, AnEndlessHandlerIsStoppedOnceAndTheDefaultsApply) {
+  Folder.Write("script.txt",
+               "procedure OnGetFontParams;\n"
+               "begin\n"
+               "  while True do ;\n"
+               "end;\n"
+               "procedure OnGetColorVOR; begin objectcolor := 1; repeat until False; end;\n"
+               "procedure OnGetRangeParams; begin RangeMin := 2; RangeMax := 200; RangeValue := 40; end;\n"
+               "procedure onGetFSVersion; begin fsversion := 0; while 1 > 0 do fsversion := 9; end;\n");
+  TMainForm& form = Make();
+  const TMainFormProbe ui(form);
+  std::vector<std::string> errors = Recorder.Texts(TMessageRecorder::TKind::Error);
+  ASSERT_EQ(Recorder.Entries.size(), errors.size()) << "errors only";
+  ASSERT_EQ(errors.size(), 2u) << "the VOR handler once, not once per airport: "
+                               << ::testing::PrintToString(errors);
+  EXPECT_THAT(errors[0], ::testing::StartsWith("script.txt:3:"));
+  EXPECT_THAT(errors[0], HasSubstr("step budget"));
+  EXPECT_THAT(errors[1], ::testing::StartsWith("script.txt:5:"));
+  EXPECT_EQ(ui.Settings().FontName, "MS Sans Serif");
+  EXPECT_EQ(ui.Settings().VOR.ObjectColor, 0xFF0000u)
+      << "at the next airport the stopped handler does nothing: its pair is the reset one";
+  EXPECT_EQ(ui.RangeTrackBar()->maximum(), 200) << "the handlers after it still run";
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 40);
+
+  // At connect the handler is stopped too; the link opens with what it had set.
+  Recorder.Entries.clear();
+  Emulator.SetSimulatorVersionWord(0xFADE0009);
+  Connect();
+  errors = Recorder.Texts(TMessageRecorder::TKind::Error);
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(Recorder.AllTexts());
+  EXPECT_THAT(errors[0], ::testing::StartsWith("script.txt:7:"));
+  EXPECT_THAT(errors[0], HasSubstr("step budget"));
+  EXPECT_EQ(ui.RequestedFSVersion(), 9);
+  form.ConnectButtonALTClick();
+  Connect();
+  EXPECT_EQ(Recorder.Entries.size(), 1u) << "not run again";
 }
 
 TEST_F(ConsoleTest, AScriptFileThatCannotBeReadIsReportedAndEveryDefaultApplies) {
   ASSERT_TRUE(QDir().mkdir(QStringLiteral("script.txt")));
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   const std::vector<std::string> errors = Recorder.Texts(TMessageRecorder::TKind::Error);
   ASSERT_EQ(Recorder.Entries.size(), 1u) << ::testing::PrintToString(Recorder.AllTexts());
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_THAT(errors[0], ::testing::StartsWith("script.txt: "));
-  EXPECT_EQ(form.RangeTrackBar->maximum(), 0);
-  EXPECT_EQ(form.NMButtons[1]->text(), QStringLiteral("0"));
-  ASSERT_NE(form.CurrentAirport, nullptr);
-  EXPECT_EQ(form.CurrentAirport->ICAO, "EDDN");
+  EXPECT_EQ(ui.RangeTrackBar()->maximum(), 0);
+  EXPECT_EQ(ui.NMButton(1)->text(), QStringLiteral("0"));
+  ASSERT_NE(ui.CurrentAirport(), nullptr);
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDN");
 }
 
 // The console runs in <root>/work with the airport pictures in <root>/img beside it.
@@ -270,41 +317,19 @@ TEST_F(ConsoleTest, ABadAirportPictureIsReportedAndTheAirportIsSelectedWithoutIt
   Folder.Write(QStringLiteral("img/EDDM.bmp"), "BM and nothing else");
   ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("work"))));
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   for (const char* code : {"EDDN", "EDDM"}) {
     if (std::string(code) != "EDDN") form.SelectAirport(code);
     const std::vector<std::string> errors = Recorder.Texts(TMessageRecorder::TKind::Error);
     ASSERT_EQ(errors.size(), 1u) << code << ::testing::PrintToString(Recorder.AllTexts());
     EXPECT_THAT(errors[0], HasSubstr(std::string(code) + ".bmp"));
     Recorder.Entries.clear();
-    ASSERT_NE(form.CurrentAirport, nullptr);
-    EXPECT_EQ(form.CurrentAirport->ICAO, code);
-    EXPECT_FALSE(form.CurrentAirport->GetHasPicture());
-    EXPECT_EQ(form.RadarScreen->GetAirport(), form.CurrentAirport) << code;
-    EXPECT_EQ(form.ATC->GetAirport(), form.CurrentAirport) << code;
+    ASSERT_NE(ui.CurrentAirport(), nullptr);
+    EXPECT_EQ(ui.CurrentAirport()->ICAO, code);
+    EXPECT_FALSE(ui.CurrentAirport()->GetHasPicture());
+    EXPECT_EQ(ui.RadarScreen()->GetAirport(), ui.CurrentAirport()) << code;
+    EXPECT_EQ(ui.ATC()->GetAirport(), ui.CurrentAirport()) << code;
   }
-}
-
-TEST_F(ConsoleTest, HostVariablesCannotBeReadAndOthersCannotBeWritten) {
-  TMainForm& form = Make();
-  int id = 0;
-  form.DCScripterGetUserVarID("RangeIndicator4Active", id);
-  EXPECT_EQ(id, 1);
-  form.DCScripterGetUserVarID("rangeindicator7value", id);
-  EXPECT_EQ(id, -1);
-  TScriptValue value;
-  try {
-    form.DCScripterGetUserVar("RangeMin", 1, value);
-    ADD_FAILURE() << "read a host variable";
-  } catch (const EScriptError& error) {
-    EXPECT_EQ(error.Message(), "Unbekannte Variable in Script:RangeMin");
-  }
-  try {
-    form.DCScripterSetUserVar("Speed", 1, TScriptValue::Integer(3));
-    ADD_FAILURE() << "wrote an unknown variable";
-  } catch (const EScriptError& error) {
-    EXPECT_EQ(error.Message(), "Schreibgeschützte Variable in Script:Speed");
-  }
-  EXPECT_TRUE(Recorder.Entries.empty()) << "the call site shows the error, not the callback";
 }
 
 TEST_F(ConsoleTest, AMissingAirportFileEndsStartUpNamingTheFile) {
@@ -335,34 +360,37 @@ TEST_F(ConsoleTest, AnXmlSyntaxErrorIsAWarningAndStartUpGoesOnWithWhatWasRead) {
   Folder.Write("Airport.xml",
                "<A><EDDN LAT=\"N49 29.87\" LON=\"E011 04.68\"/></A><V/><D/><N/>\n<broken attr=>");
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   const std::vector<std::string> warnings = Recorder.Texts(TMessageRecorder::TKind::Warning);
   ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(Recorder.AllTexts());
   EXPECT_THAT(warnings[0], ::testing::StartsWith("Airport.xml: "));
-  ASSERT_EQ(form.Airports.size(), 1u);
-  EXPECT_EQ(form.CurrentAirport, form.Airports[0].get());
+  ASSERT_EQ(ui.Airports().size(), 1u);
+  EXPECT_EQ(ui.CurrentAirport(), ui.Airports()[0].get());
 }
 
 TEST_F(ConsoleTest, AnUnknownStartAirportLeavesTheRadarWithoutACentre) {
   Folder.Write("script.txt", "procedure OnGetDefaultAirport; begin airport := 'eddn'; end;");
   TMainForm& form = Make();
-  EXPECT_EQ(form.CurrentAirport, nullptr) << "letter case counts";
-  EXPECT_EQ(form.RadarScreen->GetAirport(), nullptr);
-  EXPECT_EQ(form.LatitudeLabel->text(), QStringLiteral("0* 0,00'"));
+  const TMainFormProbe ui(form);
+  EXPECT_EQ(ui.CurrentAirport(), nullptr) << "letter case counts";
+  EXPECT_EQ(ui.RadarScreen()->GetAirport(), nullptr);
+  EXPECT_EQ(ui.LatitudeLabel()->text(), QStringLiteral("0* 0,00'"));
   form.SelectAirport("EDDM");
-  ASSERT_NE(form.CurrentAirport, nullptr);
-  EXPECT_EQ(form.RadarScreen->GetAirport(), form.CurrentAirport);
-  EXPECT_EQ(form.ATC->GetAirport(), form.CurrentAirport);
+  ASSERT_NE(ui.CurrentAirport(), nullptr);
+  EXPECT_EQ(ui.RadarScreen()->GetAirport(), ui.CurrentAirport());
+  EXPECT_EQ(ui.ATC()->GetAirport(), ui.CurrentAirport());
 }
 
 TEST_F(ConsoleTest, TheDisplayFrameFollowsTheWindowEdgesAndTheStatusLineTheBottom) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
-  EXPECT_EQ(form.DisplayFrame->geometry(), QRect(4, 44, 801, 461));
-  const int statusTop = form.TimeLabel->y();
+  EXPECT_EQ(ui.DisplayFrame()->geometry(), QRect(4, 44, 801, 461));
+  const int statusTop = ui.TimeLabel()->y();
   form.resize(1009, 670);
-  EXPECT_EQ(form.DisplayFrame->geometry(), QRect(4, 44, 1001, 561));
-  EXPECT_EQ(form.TimeLabel->y(), statusTop + 100);
-  EXPECT_EQ(form.RadarScreen->GetWidth(), 999);
+  EXPECT_EQ(ui.DisplayFrame()->geometry(), QRect(4, 44, 1001, 561));
+  EXPECT_EQ(ui.TimeLabel()->y(), statusTop + 100);
+  EXPECT_EQ(ui.RadarScreen()->GetWidth(), 999);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class TrafficCycleTest : public ConsoleTest {
 
   // Runs main-cycle ticks until the traffic controller has polled (at most a few cycles).
   void TickUntilPolled() {
-    for (int tick = 0; tick < 30 && Form->ATC->GetAircraftList().empty(); ++tick)
+    for (int tick = 0; tick < 30 && Inside().ATC()->GetAircraftList().empty(); ++tick)
       Form->TimerTimer();
   }
 };
@@ -92,14 +92,15 @@ TEST_F(TrafficCycleTest, AConnectedCyclePutsTheTrafficOnTheImageAndFillsTheStatu
   PutAirborne(0, {-5000, 49.55f, 11.15f, 12000.0f, "DLH123", 140});
   PutAirborne(1, {-6000, 49.40f, 10.95f, 25000.0f, "BAW9", 139});
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   Connect();
   TickUntilPolled();
-  ASSERT_EQ(form.ATC->GetAircraftList().size(), 2u);
+  ASSERT_EQ(ui.ATC()->GetAircraftList().size(), 2u);
 
-  TRadarScreen& screen = *form.RadarScreen;
+  TRadarScreen& screen = *ui.RadarScreen();
   EXPECT_EQ(screen.GetRange(), 40.0) << "the slider's range";
-  for (const auto& aircraft : form.ATC->GetAircraftList()) {
+  for (const auto& aircraft : ui.ATC()->GetAircraftList()) {
     std::int32_t x = -1;
     std::int32_t y = -1;
     TFSObject::ProjectToScreen(aircraft->TrackLatitude, aircraft->TrackLongitude, screen.GetCenterLatitude(),
@@ -108,30 +109,31 @@ TEST_F(TrafficCycleTest, AConnectedCyclePutsTheTrafficOnTheImageAndFillsTheStatu
     ASSERT_GE(x, 0) << aircraft->ATCId;
     EXPECT_EQ(screen.GetCanvas()->Pixel(x, y), kYellow) << aircraft->ATCId;
   }
-  EXPECT_EQ(form.TimeLabel->text(), QStringLiteral("07:04.09"));
-  EXPECT_EQ(form.PressureLabel->text(), QStringLiteral("1013"));
-  EXPECT_EQ(form.VisibilityLabel->text(), QStringLiteral("10"));
-  EXPECT_EQ(form.TemperatureLabel->text(), QStringLiteral("-3"));
-  EXPECT_EQ(form.WindLabel->text(), QStringLiteral("270/12"));
+  EXPECT_EQ(ui.TimeLabel()->text(), QStringLiteral("07:04.09"));
+  EXPECT_EQ(ui.PressureLabel()->text(), QStringLiteral("1013"));
+  EXPECT_EQ(ui.VisibilityLabel()->text(), QStringLiteral("10"));
+  EXPECT_EQ(ui.TemperatureLabel()->text(), QStringLiteral("-3"));
+  EXPECT_EQ(ui.WindLabel()->text(), QStringLiteral("270/12"));
 
   // The "L" band alone hides the aircraft at FL250 from the next poll on.
-  form.AltSpeedButton1->setChecked(false);
-  form.AltSpeedButton3->setChecked(false);
+  ui.AltSpeedButton1()->setChecked(false);
+  ui.AltSpeedButton3()->setChecked(false);
   const std::size_t polls = Emulator.BatchCount();
   for (int tick = 0; tick < 12; ++tick)
     form.TimerTimer();
   ASSERT_GT(Emulator.BatchCount(), polls);
-  const TAircraft& high = *form.ATC->FindAircraft(-6000);
+  const TAircraft& high = *ui.ATC()->FindAircraft(-6000);
   EXPECT_NE(screen.GetCanvas()->Pixel(high.TrackX, high.TrackY), kYellow);
 
   // Disconnecting takes the traffic off the picture.
-  const TAircraft& low = *form.ATC->FindAircraft(-5000);
+  const TAircraft& low = *ui.ATC()->FindAircraft(-5000);
   form.ConnectButtonALTClick();
   EXPECT_NE(screen.GetCanvas()->Pixel(low.TrackX, low.TrackY), kYellow);
 }
 
 TEST_F(TrafficCycleTest, TheMessageWindowSendsThroughTheAtcScriptAndHearsThePilot) {
   TMainForm& form = Make();
+  const TMainFormProbe ui(form);
   form.show();
   Connect();
   ASSERT_NE(MessageForm, nullptr);
@@ -148,7 +150,7 @@ TEST_F(TrafficCycleTest, TheMessageWindowSendsThroughTheAtcScriptAndHearsThePilo
 
   // The pilot's COM1 is read by the poll; while it matches, the pilot's keys come through.
   TickUntilPolled();
-  ASSERT_EQ(form.ATC->GetCOMFrequency(), "11825");
+  ASSERT_EQ(ui.ATC()->GetCOMFrequency(), "11825");
   ASSERT_TRUE(Emulator.PressHotKey(48));
   ASSERT_TRUE(Emulator.PressHotKey(57));
   MessageForm->COMTimerTimer();

@@ -4,6 +4,7 @@
 // one side, the simulator's event log on the other.
 
 #include "common/TSimulatorProcess.h"
+#include "console/ConsoleFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,30 +98,31 @@ class ConsoleWithSimulator : public ::testing::Test {
 
 TEST_F(ConsoleWithSimulator, TrafficStatusRemovalMessagesAndPilotKeys) {
   TMainForm& form = *Form;
+  const TMainFormProbe ui(form);
   ASSERT_NE(MessageForm, nullptr);
 
   // The operator presses "Connect To FS".
-  QTest::mouseClick(form.ConnectButton, Qt::LeftButton);
-  ASSERT_TRUE(form.Connected) << ::testing::PrintToString(Recorder.AllTexts());
-  EXPECT_EQ(form.ConnectButton->text(), QStringLiteral("Disconnect"));
+  QTest::mouseClick(ui.ConnectButton(), Qt::LeftButton);
+  ASSERT_TRUE(ui.Connected()) << ::testing::PrintToString(Recorder.AllTexts());
+  EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Disconnect"));
   EXPECT_FALSE(WaitForEvent("client-connected", 0).empty());
   EXPECT_FALSE(WaitForEvent("hotkey-registered slot=1 code=57", 0).empty());
 
   // Two traffic cycles (a poll every eleventh tick of 100 ms).
   QElapsedTimer waited;
   waited.start();
-  while (form.ATC->GetAircraftList().empty() && waited.elapsed() < 15000)
+  while (ui.ATC()->GetAircraftList().empty() && waited.elapsed() < 15000)
     Run(100ms);
-  ASSERT_FALSE(form.ATC->GetAircraftList().empty()) << "no traffic after 15 s";
+  ASSERT_FALSE(ui.ATC()->GetAircraftList().empty()) << "no traffic after 15 s";
   Run(1300ms);
 
   // Every aircraft the filters let through has its yellow dot on the traffic image at its projected
   // position. Nothing runs between the last poll's drawing and this check.
-  TRadarScreen& screen = *form.RadarScreen;
+  TRadarScreen& screen = *ui.RadarScreen();
   TCanvas& image = *screen.GetCanvas();
   int drawn = 0;
   int found = 0;
-  for (const auto& aircraft : form.ATC->GetAircraftList()) {
+  for (const auto& aircraft : ui.ATC()->GetAircraftList()) {
     if (aircraft->Gone || aircraft->State < 137 || aircraft->State > 144) continue;
     std::int32_t x = -1;
     std::int32_t y = -1;
@@ -149,19 +151,19 @@ TEST_F(ConsoleWithSimulator, TrafficStatusRemovalMessagesAndPilotKeys) {
   ASSERT_TRUE(Simulator.Send("status"));
   const std::string status = WaitForEvent("status ", beforeStatus);
   ASSERT_FALSE(status.empty());
-  const std::string shown = form.TimeLabel->text().toStdString();
+  const std::string shown = ui.TimeLabel()->text().toStdString();
   ASSERT_TRUE(
-      QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d\\.\\d\\d$")).match(form.TimeLabel->text()).hasMatch())
+      QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d\\.\\d\\d$")).match(ui.TimeLabel()->text()).hasMatch())
       << shown;
   EXPECT_LE(std::abs(SecondsOfDay(status) - SecondsOfDay(shown)), 3) << status << " / " << shown;
-  EXPECT_EQ(form.WindLabel->text(), QStringLiteral("270/12"));
-  EXPECT_EQ(form.PressureLabel->text(), QStringLiteral("1013"));
-  EXPECT_EQ(form.VisibilityLabel->text(), QStringLiteral("10"));
-  EXPECT_EQ(form.TemperatureLabel->text(), QStringLiteral("15"));
+  EXPECT_EQ(ui.WindLabel()->text(), QStringLiteral("270/12"));
+  EXPECT_EQ(ui.PressureLabel()->text(), QStringLiteral("1013"));
+  EXPECT_EQ(ui.VisibilityLabel()->text(), QStringLiteral("10"));
+  EXPECT_EQ(ui.TemperatureLabel()->text(), QStringLiteral("15"));
 
   // F3 with an aircraft's number: the simulator removes it.
   const TAircraft* victim = nullptr;
-  for (const auto& aircraft : form.ATC->GetAircraftList()) {
+  for (const auto& aircraft : ui.ATC()->GetAircraftList()) {
     if (!aircraft->Gone) {
       victim = aircraft.get();
       break;
@@ -199,8 +201,8 @@ TEST_F(ConsoleWithSimulator, TrafficStatusRemovalMessagesAndPilotKeys) {
 
   // Disconnecting frees the keys and clears the traffic from the picture.
   const std::size_t beforeDisconnect = Simulator.Lines.size();
-  QTest::mouseClick(form.ConnectButton, Qt::LeftButton);
-  EXPECT_FALSE(form.Connected);
+  QTest::mouseClick(ui.ConnectButton(), Qt::LeftButton);
+  EXPECT_FALSE(ui.Connected());
   EXPECT_FALSE(WaitForEvent("hotkey-freed", beforeDisconnect).empty());
   EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
 }

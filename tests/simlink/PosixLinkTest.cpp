@@ -18,6 +18,7 @@
 #include "PosixTestSupport.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
 #include "simlink/PosixLink.h"
 #include "simlink/TFSUIPC.h"
 #include "simlink/TModuleEmulator.h"
@@ -28,6 +29,8 @@ namespace corvandel {
 namespace {
 
 using namespace fsuipc;
+using wire::LoadU32;
+using wire::StoreU32;
 
 // --- Runtime directory -------------------------------------------------------------------------------
 

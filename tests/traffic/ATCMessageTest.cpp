@@ -5,7 +5,7 @@
 #include "scripting/EScriptError.h"
 #include "scripting/TScriptValue.h"
 #include "traffic/ATCScriptDir.h"
-#include "traffic/TrafficBytes.h"
+#include "simlink/WireBytes.h"
 #include "traffic/TrafficTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -94,7 +94,7 @@ TEST_F(MessageTest, EmptyMessageWritesOneZeroByte) {
   EXPECT_THAT(LastMessageBytes(), ElementsAre(0));
 }
 
-// Mend: the text fits the simulator's 128-byte area with its zero byte; what was cut is not sent,
+// The text sent fits the simulator's 128-byte area with its zero byte; what was cut is not sent,
 // and the caller learns what was.
 TEST_F(MessageTest, MessageIsBoundToTheSimulatorsTextArea) {
   auto atc = Controller(std::nullopt);

@@ -110,11 +110,18 @@ TEST_F(DrawTest, DotIsYellowInsideItsFourPixelBox) {
   EXPECT_EQ(CountColor(TrafficImage(), kMagenta), 0);
 }
 
+constexpr TLabelMode kAtc = TLabelMode::ATC;
+constexpr TLabelMode kRoute = TLabelMode::Route;
+constexpr TLabelMode kId = TLabelMode::ID;
+constexpr TLabelMode kRwy = TLabelMode::RWY;
+// A value outside the four modes.
+constexpr TLabelMode kNoMode = static_cast<TLabelMode>(5);
+
 // Dot, first line at +8 and altitude line at +20 per state and label mode.
 struct LabelCase {
   const char* Name;
   TestAircraft Aircraft;
-  int LabelMode;
+  TLabelMode LabelMode;
   bool ShowTaxi;
   bool Dot;
   std::optional<std::string> FirstLine;
@@ -152,56 +159,58 @@ TEST_P(LabelTest, DotAndLabelLines) {
 INSTANTIATE_TEST_SUITE_P(
     StatesAndModes, LabelTest,
     ::testing::Values(
-        LabelCase{"Atc140", {.Altitude = 12000, .State = 140}, 0, false, true, "DLH123", "12000"},
-        LabelCase{"Route139", {.Altitude = 12000, .State = 139}, 1, false, true, "EDDN-EDDF", "12000"},
-        LabelCase{"Id142", {.Altitude = 12000, .State = 142}, 2, false, true, "5000", "12000"},
+        LabelCase{"Atc140", {.Altitude = 12000, .State = 140}, kAtc, false, true, "DLH123", "12000"},
+        LabelCase{"Route139", {.Altitude = 12000, .State = 139}, kRoute, false, true, "EDDN-EDDF", "12000"},
+        LabelCase{"Id142", {.Altitude = 12000, .State = 142}, kId, false, true, "5000", "12000"},
         LabelCase{"Rwy25L",
                   {.State = 141, .RunwayNumber = 25, .RunwayDesignator = 1},
-                  3,
+                  kRwy,
                   false,
                   true,
                   "RWY 25L",
                   "5000"},
         LabelCase{
-            "Rwy7NoDesignator", {.State = 137, .RunwayNumber = 7}, 3, false, true, "RWY 7", std::nullopt},
+            "Rwy7NoDesignator", {.State = 137, .RunwayNumber = 7}, kRwy, false, true, "RWY 7", std::nullopt},
         LabelCase{"Rwy36C",
                   {.State = 144, .RunwayNumber = 36, .RunwayDesignator = 3},
-                  3,
+                  kRwy,
                   false,
                   true,
                   "RWY 36C",
                   std::nullopt},
         LabelCase{"Rwy9OddDesignator",
                   {.State = 138, .RunwayNumber = 9, .RunwayDesignator = 9},
-                  3,
+                  kRwy,
                   false,
                   true,
                   "RWY 9",
                   std::nullopt},
         LabelCase{"RwyModeRunway0",
                   {.State = 143, .Departure = "EDDN", .Destination = "EDDF"},
-                  3,
+                  kRwy,
                   false,
                   true,
                   "EDDN-EDDF",
                   std::nullopt},
-        LabelCase{"Atc137DotOnly", {.State = 137}, 0, false, true, std::nullopt, std::nullopt},
-        LabelCase{"Atc138DotOnly", {.State = 138}, 0, false, true, std::nullopt, std::nullopt},
-        LabelCase{"Route143DotOnly", {.State = 143}, 1, false, true, std::nullopt, std::nullopt},
-        LabelCase{"Route144DotOnly", {.State = 144}, 1, false, true, std::nullopt, std::nullopt},
-        LabelCase{"Id138NoAltitude", {.State = 138}, 2, false, true, "5000", std::nullopt},
-        LabelCase{"OtherModeOnlyAltitude", {.State = 140}, 5, false, true, std::nullopt, "5000"},
-        LabelCase{"FlightLevel180", {.Altitude = 18000, .State = 140}, 0, false, true, "DLH123", "FL180"},
-        LabelCase{"Below180", {.Altitude = 17999.9f, .State = 140}, 0, false, true, "DLH123", "17999"},
-        LabelCase{"FlightLevelRounded", {.Altitude = 18050, .State = 140}, 0, false, true, "DLH123", "FL181"},
-        LabelCase{"FlightLevel1000", {.Altitude = 100000, .State = 140}, 0, false, true, "DLH123", "FL1000"},
-        LabelCase{"BelowSeaLevel", {.Altitude = -50.7f, .State = 140}, 0, false, true, "DLH123", "-50"},
-        LabelCase{"Taxi136Hidden", {.State = 136}, 0, false, false, std::nullopt, std::nullopt},
-        LabelCase{"Taxi145Hidden", {.State = 145}, 2, false, false, std::nullopt, std::nullopt},
-        LabelCase{"Taxi136Shown", {.State = 136}, 0, true, true, std::nullopt, std::nullopt},
-        LabelCase{"Taxi145ShownWithId", {.State = 145}, 2, true, true, "5000", std::nullopt},
-        LabelCase{"State135Never", {.State = 135}, 2, true, false, std::nullopt, std::nullopt},
-        LabelCase{"State146Never", {.State = 146}, 2, true, false, std::nullopt, std::nullopt}),
+        LabelCase{"Atc137DotOnly", {.State = 137}, kAtc, false, true, std::nullopt, std::nullopt},
+        LabelCase{"Atc138DotOnly", {.State = 138}, kAtc, false, true, std::nullopt, std::nullopt},
+        LabelCase{"Route143DotOnly", {.State = 143}, kRoute, false, true, std::nullopt, std::nullopt},
+        LabelCase{"Route144DotOnly", {.State = 144}, kRoute, false, true, std::nullopt, std::nullopt},
+        LabelCase{"Id138NoAltitude", {.State = 138}, kId, false, true, "5000", std::nullopt},
+        LabelCase{"OtherModeOnlyAltitude", {.State = 140}, kNoMode, false, true, std::nullopt, "5000"},
+        LabelCase{"FlightLevel180", {.Altitude = 18000, .State = 140}, kAtc, false, true, "DLH123", "FL180"},
+        LabelCase{"Below180", {.Altitude = 17999.9f, .State = 140}, kAtc, false, true, "DLH123", "17999"},
+        LabelCase{
+            "FlightLevelRounded", {.Altitude = 18050, .State = 140}, kAtc, false, true, "DLH123", "FL181"},
+        LabelCase{
+            "FlightLevel1000", {.Altitude = 100000, .State = 140}, kAtc, false, true, "DLH123", "FL1000"},
+        LabelCase{"BelowSeaLevel", {.Altitude = -50.7f, .State = 140}, kAtc, false, true, "DLH123", "-50"},
+        LabelCase{"Taxi136Hidden", {.State = 136}, kAtc, false, false, std::nullopt, std::nullopt},
+        LabelCase{"Taxi145Hidden", {.State = 145}, kId, false, false, std::nullopt, std::nullopt},
+        LabelCase{"Taxi136Shown", {.State = 136}, kAtc, true, true, std::nullopt, std::nullopt},
+        LabelCase{"Taxi145ShownWithId", {.State = 145}, kId, true, true, "5000", std::nullopt},
+        LabelCase{"State135Never", {.State = 135}, kId, true, false, std::nullopt, std::nullopt},
+        LabelCase{"State146Never", {.State = 146}, kId, true, false, std::nullopt, std::nullopt}),
     CaseName());
 
 // Which aircraft the altitude band and DEP/ARR filters let through.

@@ -4,7 +4,7 @@
 #include "radar/TAirport.h"
 #include "scripting/ScriptDateTime.h"
 #include "scripting/TDCScripter.h"
-#include "traffic/TrafficBytes.h"
+#include "simlink/WireBytes.h"
 #include "traffic/TrafficTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -125,7 +125,7 @@ TEST_F(PollTest, SlotIdMinus5000GivesKey5000AndTheNextPollUpdatesTheSameRecord) 
   EXPECT_DOUBLE_EQ(record.LastSeen, NowDays);
 }
 
-// Mend: a positive id keeps its record (its key is the id's magnitude) instead of adding one per poll.
+// A positive id keeps its one record (its key is the id's magnitude); no poll adds another.
 TEST_F(PollTest, PositiveSlotIdKeepsOneRecord) {
   PutAircraft(Emulator, TTable::Airborne, 2, TestAircraft{.Id = 7000});
   for (int i = 0; i < 3; ++i)
@@ -204,8 +204,8 @@ TEST_F(PollTest, RecordThatComesBackIsUpdatedButStaysGone) {
   EXPECT_DOUBLE_EQ(record.LastSeen, NowDays);
 }
 
-// Mend: a poll whose exchanges fail fills nothing, so it neither ages records nor replaces what the
-// last good poll read.
+// A poll whose exchanges fail fills nothing, so it neither ages records nor replaces what the last
+// good poll read.
 TEST_F(PollTest, FailedExchangesNeitherAgeRecordsNorReplaceValues) {
   auto airport = std::make_unique<TAirport>();
   airport->ICAO = "EDDN";
@@ -324,7 +324,7 @@ TEST_F(PollTest, SetAirportPrimesTheWeatherRequestWithThreeLetters) {
     PutLe16(Emulator, fsoffset::kWeather + fsoffset::kWeatherPressure, 16208);
   });
   ATC.Poll();
-  ASSERT_EQ(trafficbytes::LoadU32(&ATC.GetWeatherBlock()[fsoffset::kWeatherRequestWord]), 0xDEADBEEFu);
+  ASSERT_EQ(wire::LoadU32(&ATC.GetWeatherBlock()[fsoffset::kWeatherRequestWord]), 0xDEADBEEFu);
   Emulator.SetAfterWrite(nullptr);
   TAirport airport;
   airport.ICAO = "KSF";
@@ -333,7 +333,7 @@ TEST_F(PollTest, SetAirportPrimesTheWeatherRequestWithThreeLetters) {
   const auto& block = ATC.GetWeatherBlock();
   EXPECT_THAT(std::vector<std::uint8_t>(block.begin() + 4, block.begin() + 12),
               ElementsAre(0, 0, 0, 0, 'K', 'S', 'F', 0));
-  EXPECT_EQ(trafficbytes::LoadU16(&block[fsoffset::kWeatherPressure]), 16208);
+  EXPECT_EQ(wire::LoadU16(&block[fsoffset::kWeatherPressure]), 16208);
 
   Emulator.SetLogging(true);
   ATC.Poll();
@@ -489,9 +489,9 @@ TEST_P(ClosureTest, RemoveRequestsForExactlyTheMatchingRecords) {
     lastBatch = write.Batch;
     EXPECT_EQ(batch[1].Offset, fsoffset::kRemoveAircraftParam1);
     EXPECT_EQ(batch[2].Offset, fsoffset::kRemoveAircraftParam2);
-    EXPECT_EQ(trafficbytes::LoadU32(batch[1].Bytes.data()), 0x0000FFFFu);
-    EXPECT_EQ(trafficbytes::LoadU32(batch[2].Bytes.data()), 0x0000FFFFu);
-    ids.push_back(trafficbytes::LoadI32(write.Bytes.data()));
+    EXPECT_EQ(wire::LoadU32(batch[1].Bytes.data()), 0x0000FFFFu);
+    EXPECT_EQ(wire::LoadU32(batch[2].Bytes.data()), 0x0000FFFFu);
+    ids.push_back(wire::LoadI32(write.Bytes.data()));
   }
   EXPECT_EQ(ids, c.ExpectedIds);
 }
@@ -561,7 +561,7 @@ TEST(TrafficRecordTest, FieldsAreReadFromTheirBytePositions) {
   EXPECT_EQ(supplement.RunwayDesignator(), 3);
 }
 
-// Mend: altitudes are signed; odd values from the simulator do not break the poll.
+// Slot altitudes are signed; odd values from the simulator do not break the poll.
 TEST_F(PollTest, SlotAltitudeIsSignedAndOddValuesAreHeld) {
   PutAircraft(Emulator, TTable::Ground, 0, {.Id = -1, .Altitude = -50.9f});
   PutAircraft(Emulator, TTable::Ground, 1, {.Id = -2, .Altitude = std::numeric_limits<float>::quiet_NaN()});
@@ -586,7 +586,7 @@ TEST(ControllerStateTest, InitialValues) {
   EXPECT_EQ(atc.GetClosedDesignator(), -1);
   EXPECT_EQ(atc.GetUpperLimit(), 0);
   EXPECT_EQ(atc.GetLowerLimit(), 0);
-  EXPECT_EQ(atc.GetLabelMode(), 0);
+  EXPECT_EQ(atc.GetLabelMode(), TLabelMode::ATC);
   EXPECT_FALSE(atc.GetDepArrFilter());
   EXPECT_FALSE(atc.GetShowTaxi());
   EXPECT_EQ(atc.GetAirport(), nullptr);
