@@ -1,7 +1,9 @@
 #include "console/CommandLine.h"
 
+#include <filesystem>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 
 #ifndef CORVANDEL_VERSION
 #error "the build defines CORVANDEL_VERSION"
@@ -21,17 +23,22 @@ std::string ConsoleUsage() {
          "weather, and sends ATC messages to the pilot.\n"
          "\n"
          "Options:\n"
+         "      --data DIR   look for the files in DIR first, instead of the working directory\n"
          "  -h, --help       show this help and exit\n"
          "  -V, --version    show the version and exit\n"
          "\n"
          "The window system's own options (such as -platform or -display) are understood too.\n"
          "\n"
          "Files:\n"
-         "  Airport.xml      airports, runways, intersections and radio beacons (required)\n"
+         "  Airport.xml      airports, runways, intersections and radio beacons (required; make one\n"
+         "                   for any region with corvandel-import)\n"
          "  script.txt       display configuration: font, start airport, colours, range and rings\n"
          "  ATC.txt          rewrites each ATC message before it is sent\n"
-         "  ../img/ICAO.bmp  an optional picture of an airport\n"
-         "They are read from the working directory.\n"
+         "  ../img/ICAO.bmp  an optional picture of an airport, beside the folder of Airport.xml\n"
+         "Each file is read from the first of these folders that holds it: the working directory (or\n"
+         "the --data folder), your data folder $XDG_DATA_HOME/corvandel (by default\n"
+         "~/.local/share/corvandel), and the sample installed with the program\n"
+         "(share/corvandel/sample beside its bin folder).\n"
          "\n"
          "The simulator is reached through a Unix-domain socket and shared memory in\n"
          "$CORVANDEL_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else /tmp/corvandel-UID (a folder of the same\n"
@@ -58,6 +65,21 @@ std::optional<TConsoleOptions> ParseConsoleOptions(const std::vector<std::string
   TConsoleOptions options;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "--data" || arg.rfind("--data=", 0) == 0) {
+      const bool joined = arg != "--data";
+      if (!joined && i + 1 == args.size()) {
+        err << "corvandel: --data needs a folder (see corvandel --help)\n";
+        return std::nullopt;
+      }
+      const std::string folder = joined ? arg.substr(7) : args[++i];
+      std::error_code error;
+      if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        err << "corvandel: --data: '" << folder << "' is not a folder\n";
+        return std::nullopt;
+      }
+      options.DataFolder = folder;
+      continue;
+    }
     if (arg.rfind('-', 0) == 0) {
       err << "corvandel: unknown option '" << arg << "'";
     } else {

@@ -10,7 +10,7 @@
 
 namespace corvandel {
 
-int RunCorvandel(TFSUIPCTransport& transport) {
+int RunCorvandel(TFSUIPCTransport& transport, const TConsoleOptions& options) {
   // The application's title. No display name: the window system would append it to every window's
   // caption ("Corvandel - V1.01 \u2014 Corvandel", "Messages \u2014 Corvandel").
   QApplication::setApplicationName(QStringLiteral("Corvandel"));
@@ -18,7 +18,7 @@ int RunCorvandel(TFSUIPCTransport& transport) {
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.corvandel"));
   std::unique_ptr<TMainForm> form;
   try {
-    form = std::make_unique<TMainForm>(transport);
+    form = std::make_unique<TMainForm>(transport, TDataFolders::ForProgram(options.DataFolder));
   } catch (const std::exception& error) {
     Messages().ShowError(error.what());
     return 1;

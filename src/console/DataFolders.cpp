@@ -26,14 +26,29 @@ TDataFolders TDataFolders::ForProgram(const std::string& chosenFolder) {
   return TDataFolders(std::move(places));
 }
 
+TDataFolders TDataFolders::WorkingDirectory() {
+  return TDataFolders(std::vector<TPlace>{{".", "the working directory"}});
+}
+
 std::string TDataFolders::Find(const std::string& fileName) const {
   for (const TPlace& place : Folders) {
     if (place.Folder == ".") {
       if (QFileInfo(QString::fromStdString(fileName)).isFile()) return fileName;
       continue;
     }
-    const QString path = QDir(QString::fromStdString(place.Folder)).filePath(QString::fromStdString(fileName));
+    const QString path =
+        QDir(QString::fromStdString(place.Folder)).filePath(QString::fromStdString(fileName));
     if (QFileInfo(path).isFile()) return path.toStdString();
+  }
+  return {};
+}
+
+std::string TDataFolders::FindEntry(const std::string& fileName) const {
+  for (const TPlace& place : Folders) {
+    const QString path = place.Folder == "."
+                             ? QString::fromStdString(fileName)
+                             : QDir(QString::fromStdString(place.Folder)).filePath(QString::fromStdString(fileName));
+    if (QFileInfo::exists(path)) return path.toStdString();
   }
   return {};
 }
@@ -41,9 +56,9 @@ std::string TDataFolders::Find(const std::string& fileName) const {
 std::string TDataFolders::Describe() const {
   std::string text;
   for (const TPlace& place : Folders) {
-    const std::string folder =
-        place.Folder == "." ? QDir::currentPath().toStdString()
-                            : QDir::cleanPath(QString::fromStdString(place.Folder)).toStdString();
+    const std::string folder = place.Folder == "."
+                                   ? QDir::currentPath().toStdString()
+                                   : QDir::cleanPath(QString::fromStdString(place.Folder)).toStdString();
     text += "  " + folder + " (" + place.Role + ")\n";
   }
   return text;

@@ -23,11 +23,16 @@ class TDataFolders {
   // The places for this run of the program; `chosenFolder` is the --data folder or empty. Needs
   // the application object (the program's own folder).
   static TDataFolders ForProgram(const std::string& chosenFolder);
+  // The working directory alone.
+  static TDataFolders WorkingDirectory();
 
   const std::vector<TPlace>& Places() const { return Folders; }
   // The path of the file in the first place that holds it; empty when none does. In the working
   // directory the plain name is returned, as the console has always opened it.
   std::string Find(const std::string& fileName) const;
+  // The same for anything of that name, a folder included: what the user put there in place of a
+  // file, to be reported rather than passed over.
+  std::string FindEntry(const std::string& fileName) const;
   // The places as lines for a message: "  <folder> (<role>)".
   std::string Describe() const;
 

@@ -2,6 +2,8 @@
 
 #include "console/FormLook.h"
 #include "controls/TmoxEdit.h"
+#include "controls/moxConvert.h"
+#include "platform/TMessageSeam.h"
 
 #include <QPushButton>
 
@@ -26,7 +28,19 @@ TDeleteAircraftForm::TDeleteAircraftForm(QWidget* owner)
 }
 
 void TDeleteAircraftForm::OKButtonClick() {
+  if (!TextToInt(IDEdit->text())) {
+    Messages().ShowMessage(kAskAgain);
+    IDEdit->setFocus();
+    IDEdit->selectAll();
+    return;
+  }
   done(mrOK);
+}
+
+bool TDeleteAircraftForm::FormKeyDown(int key) {
+  if (key != Qt::Key_F3) return false;
+  OKButtonClick();
+  return true;
 }
 
 void TDeleteAircraftForm::CancelButtonClick() {

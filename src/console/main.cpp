@@ -1,5 +1,5 @@
-// corvandel: the radar console. Reads "Airport.xml", "script.txt" and "ATC.txt" from the working
-// directory and reaches the simulator through the POSIX transport; see --help.
+// corvandel: the radar console. Reads "Airport.xml", "script.txt" and "ATC.txt" from its data folders
+// and reaches the simulator through the POSIX transport; see --help.
 
 #include "console/CommandLine.h"
 #include "console/CorvandelApplication.h"
@@ -18,12 +18,14 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = corvandel::AnswerInfoOptions(argc, argv, std::cout)) return *status;
   corvandel::TApplication application(argc, argv);
   std::vector<std::string> args;
-  for (const QString& arg : QCoreApplication::arguments()) args.push_back(arg.toStdString());
-  if (!corvandel::ParseConsoleOptions(args, std::cerr)) return 2;
+  for (const QString& arg : QCoreApplication::arguments())
+    args.push_back(arg.toStdString());
+  const std::optional<corvandel::TConsoleOptions> options = corvandel::ParseConsoleOptions(args, std::cerr);
+  if (!options) return 2;
   corvandel::TQtMessageSeam messages;
   corvandel::SetMessages(&messages);
   corvandel::TPosixTransport transport;
-  const int status = corvandel::RunCorvandel(transport);
+  const int status = corvandel::RunCorvandel(transport, *options);
   corvandel::SetMessages(nullptr);
   return status;
 }

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QTemporaryDir>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoCase{"ShortHelp", {"-h"}, true, "Usage: corvandel"},
                       InfoCase{"Version", {"--version"}, true, "corvandel 1.01\n"},
                       InfoCase{"ShortVersion", {"-V"}, true, "corvandel 1.01\n"},
-                      InfoCase{"AfterWindowSystemOptions", {"-platform", "offscreen", "--version"}, true,
+                      InfoCase{"AfterWindowSystemOptions",
+                               {"-platform", "offscreen", "--version"},
+                               true,
                                "corvandel 1.01\n"},
                       InfoCase{"NoArguments", {}, false, ""},
                       InfoCase{"AfterTheEndOfOptions", {"--", "--help"}, false, ""}),
@@ -73,9 +77,29 @@ TEST(ConsoleOptions, WhatIsNotUnderstoodIsNamedWithAPointerToHelp) {
   EXPECT_THAT(err.str(), HasSubstr("unexpected argument 'Airport.xml'"));
 }
 
-TEST(ConsoleOptions, HelpNamesEveryOptionAndFile) {
+TEST(ConsoleOptions, DataNamesAnExistingFolder) {
+  const QTemporaryDir folder;
+  const std::string path = folder.path().toStdString();
+  std::ostringstream err;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"corvandel", "--data", path},
+                                               std::vector<std::string>{"corvandel", "--data=" + path}}) {
+    const std::optional<TConsoleOptions> options = ParseConsoleOptions(args, err);
+    ASSERT_TRUE(options.has_value()) << err.str();
+    EXPECT_EQ(options->DataFolder, path);
+  }
+  EXPECT_FALSE(ParseConsoleOptions({"corvandel", "--data"}, err).has_value());
+  EXPECT_THAT(err.str(), HasSubstr("--data needs a folder"));
+  err.str("");
+  EXPECT_FALSE(ParseConsoleOptions({"corvandel", "--data", path + "/missing"}, err).has_value());
+  EXPECT_EQ(err.str(), "corvandel: --data: '" + path + "/missing' is not a folder\n");
+  err.str("");
+  EXPECT_FALSE(ParseConsoleOptions({"corvandel", "--data="}, err).has_value());
+}
+
+TEST(ConsoleOptions, HelpNamesEveryOptionFileAndPlace) {
   const std::string usage = ConsoleUsage();
-  for (const char* word : {"--help", "--version", "Airport.xml", "script.txt", "ATC.txt"})
+  for (const char* word : {"--data DIR", "--help", "--version", "Airport.xml", "script.txt", "ATC.txt",
+                           "corvandel-import", "~/.local/share/corvandel", "share/corvandel/sample"})
     EXPECT_THAT(usage, HasSubstr(word));
 }
 
