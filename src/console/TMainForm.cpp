@@ -224,12 +224,15 @@ void TMainForm::StartUp() {
 }
 
 std::string TMainForm::NoAirportFileMessage() const {
+  // The importer writes into an existing folder only: the example makes the data folder first.
   const std::string user = UserDataFolder();
+  const std::string example =
+      user.empty()
+          ? std::string("  corvandel-import --around EDDN:100 -o ") + kAirportFile
+          : "  mkdir -p " + user + "\n  corvandel-import --around EDDN:100 -o " + user + "/" + kAirportFile;
   return std::string(kAirportFile) + " was not found. The console looked in:\n" + Folders.Describe() +
-         "\nMake one for your region with corvandel-import (see corvandel-import --help), for example\n"
-         "  corvandel-import --around EDDN:100 -o " +
-         (user.empty() ? std::string(kAirportFile) : user + "/" + kAirportFile) +
-         "\nor start the console in a folder that holds one, or with --data FOLDER.";
+         "\nMake one for your region with corvandel-import (see corvandel-import --help), for example\n" +
+         example + "\nor start the console in a folder that holds one, or with --data FOLDER.";
 }
 
 void TMainForm::LoadDisplayScript() {

@@ -360,6 +360,10 @@ TEST_F(ConsoleTest, AMissingAirportFileEndsStartUpNamingEveryPlaceLookedInAndHow
   const std::string shown = Recorder.Texts(TMessageRecorder::TKind::Error)[0];
   EXPECT_THAT(shown, HasSubstr(UserDataFolder() + " (your data folder)"));
   EXPECT_THAT(shown, HasSubstr(InstalledSampleFolder() + " (the sample installed with the program)"));
+  // The example makes the data folder the importer writes into.
+  EXPECT_THAT(shown,
+              HasSubstr("  mkdir -p " + UserDataFolder() + "\n  corvandel-import --around EDDN:100 -o " +
+                        UserDataFolder() + "/Airport.xml\n"));
 }
 
 // A working directory without files of its own: each file comes from the first data folder that
