@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only when some are missing.
-#   scripts/deps.sh build   compiler, Qt, SQLite, OpenSSL, GoogleTest, Benchmark, and for the Windows
-#                           programs and their tests mingw-w64, GoogleTest's sources, Wine and Xvfb
-#                           (what test.sh needs)
+#   scripts/deps.sh build   compiler, Qt, SQLite, OpenSSL, GoogleTest, Benchmark, what the manual
+#                           pages and the package checks use, and for the Windows programs and their
+#                           tests mingw-w64, GoogleTest's sources, Wine and Xvfb (what test.sh needs)
 #   scripts/deps.sh run     what a Release build of the console and the stand-in simulator needs
 #   scripts/deps.sh fuzz    clang and its fuzzer runtime
 set -euo pipefail
 want=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libssl-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libpugixml-dev zlib1g-dev locales fonts-dejavu-core ca-certificates)
+      libbenchmark-dev libpugixml-dev zlib1g-dev locales fonts-dejavu-core ca-certificates
+      help2man dpkg-dev file desktop-file-utils appstream libxml2-utils)
 case "${1:-build}" in
   build) want+=(g++-mingw-w64-x86-64 googletest wine64 wine xvfb) ;;
   run) ;;

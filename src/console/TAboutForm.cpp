@@ -1,5 +1,6 @@
 #include "console/TAboutForm.h"
 
+#include "console/DataFolders.h"
 #include "console/FormLook.h"
 #include "platform/TMessageSeam.h"
 
@@ -19,9 +20,9 @@ const char* const TAboutForm::kMakerLine = "2026 Corvandel developers";
 
 namespace {
 
-// The about box's outer size is 384 x 278; its client area is what the border and caption leave.
+// The about box's outer size is 384 x 298; its client area is what the border and caption leave.
 constexpr int kClientWidth = 376;
-constexpr int kClientHeight = 251;
+constexpr int kClientHeight = 271;
 
 }  // namespace
 
@@ -47,8 +48,17 @@ TAboutForm::TAboutForm(QWidget* owner)
   SetControlColors(WebLabel, Color3DDarkShadow(), ColorCaptionText());
   WebLabel->installEventFilter(this);
 
+  const QString dataFolder = QString::fromStdString(UserDataFolder());
+  DataFolderLabel = new QLabel(this);
+  DataFolderLabel->setGeometry(16, 76, 344, 18);
+  SetControlColors(DataFolderLabel, Color3DDarkShadow(), ColorCaptionText());
+  DataFolderLabel->setText(DataFolderLabel->fontMetrics().elidedText(
+      QStringLiteral("Your data folder: ") + dataFolder, Qt::ElideMiddle, DataFolderLabel->width()));
+  DataFolderLabel->setToolTip(dataFolder);
+  DataFolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
   Memo1 = new QPlainTextEdit(this);
-  Memo1->setGeometry(16, 80, 344, 130);
+  Memo1->setGeometry(16, 100, 344, 130);
   Memo1->setReadOnly(true);
   Memo1->setFocusPolicy(Qt::NoFocus);
   SetControlColors(Memo1, Qt::black, Qt::yellow);
@@ -59,10 +69,11 @@ TAboutForm::TAboutForm(QWidget* owner)
                      "F2 - Goto airport\n"
                      "F3 - Delete Aircraft\n"
                      "F4 - Close Runway\n"
-                     "F5 - Message Window"));
+                     "F5 - Message Window\n"
+                     "F6 - Create Hold"));
 
   Button1 = new QPushButton(QStringLiteral("Cl&ose"), this);
-  Button1->setGeometry(285, 218, 75, 25);
+  Button1->setGeometry(285, 238, 75, 25);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, [this] { done(mrCancel); });
   Button1->setFocus();

@@ -8,8 +8,8 @@ class QPushButton;
 
 namespace corvandel {
 
-// "About Corvandel": the program's title line, maker, web address and the list of function keys
-// (F1; F1 again closes it).
+// "About Corvandel": the program's title line, maker, web address, the user's data folder and the
+// list of function keys (F1; F1 again closes it).
 class TAboutForm : public TCommandDialog {
   Q_OBJECT
 
@@ -31,6 +31,7 @@ class TAboutForm : public TCommandDialog {
   QLabel* TitleLabel;
   QLabel* Label1;
   QLabel* WebLabel;
+  QLabel* DataFolderLabel;  // the user's data folder, where the console looks for its files
   QPlainTextEdit* Memo1;
   QPushButton* Button1;
 

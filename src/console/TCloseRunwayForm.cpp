@@ -12,21 +12,23 @@ namespace corvandel {
 TCloseRunwayForm* CloseRunwayForm = nullptr;
 
 TCloseRunwayForm::TCloseRunwayForm(QWidget* owner, TDescriber describer)
-    : TCommandDialog(owner, QStringLiteral("Close Runway"), 157, 97 + (describer ? 34 : 0), Qt::Key_F4, mrOK),
+    : TCommandDialog(owner, QStringLiteral("Close Runway"), 157, 97 + (describer ? 42 : 0), Qt::Key_F4, mrOK),
       Describer(std::move(describer)) {
   RunwayEdit = new TmoxEdit(this);
-  RunwayEdit->setGeometry(8, 12, 72, 28);
+  RunwayEdit->setGeometry(8, 24, 72, 28);
   RunwayEdit->SetDataType(moxInteger);
   RunwayEdit->setFont(DialogFieldFont());
   RunwayEdit->SetColor(Qt::yellow);
   RunwayDesEdit = new QLineEdit(this);
-  RunwayDesEdit->setGeometry(86, 12, 63, 28);
+  RunwayDesEdit->setGeometry(86, 24, 63, 28);
   RunwayDesEdit->setFont(DialogFieldFont());
   SetControlColors(RunwayDesEdit, ColorInfoBackground(), Qt::black);
   SetUpperCaseInput(RunwayDesEdit);
-  const int buttonTop = Describer ? 96 : 62;
+  RunwayLabel = MakeFieldLabel(QStringLiteral("&Runway:"), RunwayEdit, 8, 6, 72);
+  RunwayDesLabel = MakeFieldLabel(QStringLiteral("&L, R or C:"), RunwayDesEdit, 86, 6, 63);
+  const int buttonTop = Describer ? 104 : 62;
   EffectLabel = new QLabel(this);
-  EffectLabel->setGeometry(8, 44, 141, 48);
+  EffectLabel->setGeometry(8, 56, 141, 44);
   EffectLabel->setWordWrap(true);
   EffectLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetControlColors(EffectLabel, QColor(0, 0, 0, 0), Qt::white);

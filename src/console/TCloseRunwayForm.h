@@ -23,6 +23,8 @@ class TCloseRunwayForm : public TCommandDialog {
 
   explicit TCloseRunwayForm(QWidget* owner, TDescriber describer = {});
 
+  QLabel* RunwayLabel;
+  QLabel* RunwayDesLabel;
   TmoxEdit* RunwayEdit;      // integers only, empty at first
   QLineEdit* RunwayDesEdit;  // "L", "R" or "C"; upper case while typing
   QLabel* EffectLabel;       // what OK will do ("3 aircraft in its queue will be removed")

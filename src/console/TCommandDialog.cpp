@@ -4,6 +4,7 @@
 #include "console/TKeyPreview.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 namespace corvandel {
@@ -42,6 +43,14 @@ QPushButton* TCommandDialog::MakeCancelButton(int left, int top, int width, int 
   button->setGeometry(left, top, width, height);
   connect(button, &QPushButton::clicked, this, [this] { done(mrCancel); });
   return button;
+}
+
+QLabel* TCommandDialog::MakeFieldLabel(const QString& text, QWidget* field, int left, int top, int width) {
+  auto* label = new QLabel(text, this);
+  label->setGeometry(left, top, width, 16);
+  label->setBuddy(field);
+  SetControlColors(label, Color3DDarkShadow(), ColorCaptionText());
+  return label;
 }
 
 }  // namespace corvandel

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QKeyEvent;
+class QLabel;
 class QPushButton;
 
 namespace corvandel {
@@ -33,6 +34,9 @@ class TCommandDialog : public QDialog {
   // An "OK" default button (Enter) and a "Cancel" cancel button (Esc) at the given places.
   QPushButton* MakeOKButton(int left, int top, int width, int height);
   QPushButton* MakeCancelButton(int left, int top, int width, int height);
+  // The label of an entry field, in the caption-text colour; its Alt key ("&" in the text) moves
+  // the focus to the field.
+  QLabel* MakeFieldLabel(const QString& text, QWidget* field, int left, int top, int width);
 
  private:
   int FunctionKey;

@@ -38,7 +38,7 @@ THoldDatenForm::THoldDatenForm(QWidget* owner)
   setFont(FormFont());
   setFixedSize(257, 228);
 
-  const char* const captions[] = {"VOR:", "Radial:", "Distance:", "Leg:"};
+  const char* const captions[] = {"&VOR:", "&Radial:", "&Distance:", "&Leg:"};
   QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4};
   for (int row = 0; row < 4; ++row) {
     *labels[row] = new QLabel(QString::fromLatin1(captions[row]), this);
@@ -49,6 +49,10 @@ THoldDatenForm::THoldDatenForm(QWidget* owner)
   RadialEdit = MakeNumberEdit(this, 1);
   DistanceEdit = MakeNumberEdit(this, 2);
   LegEdit = MakeNumberEdit(this, 3);
+  Label1->setBuddy(VORComboBox);
+  Label2->setBuddy(RadialEdit);
+  Label3->setBuddy(DistanceEdit);
+  Label4->setBuddy(LegEdit);
 
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setGeometry(88, 176, 75, 25);

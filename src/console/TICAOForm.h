@@ -2,6 +2,7 @@
 
 #include "console/TCommandDialog.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -17,6 +18,7 @@ class TICAOForm : public TCommandDialog {
 
   void OKButtonClick();
 
+  QLabel* ICAOLabel;
   QLineEdit* ICAOEdit;  // upper case while typing, at most four characters
   QPushButton* OKButton;
   QPushButton* CancelButton;

@@ -31,6 +31,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -45,6 +46,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,13 @@ constexpr int kRecordLeft = 600;
 
 constexpr const char* kScriptFile = "script.txt";
 constexpr const char* kAirportFile = "Airport.xml";
+constexpr const char* kATCFile = "ATC.txt";
+// The tool bar's right edge: the window is never narrower than this, nor the scope lower than this.
+constexpr int kToolBarRight = 802;
+constexpr int kMinimumFrameHeight = 120;
+// A tenth of the range per notch of the mouse wheel.
+constexpr int kWheelNotch = 120;
+constexpr int kWheelStepPercent = 10;
 // The operator's settings kept between runs (the flight lists panel).
 constexpr const char* kSettingsFile = "Corvandel.ini";
 constexpr const char* kFallbackFont = "MS Sans Serif";
@@ -127,7 +136,11 @@ QString FormatStatusTime(double dateTime) {
       .arg(second, 2, 10, QLatin1Char('0'));
 }
 
-TMainForm::TMainForm(TFSUIPCTransport& transport, QWidget* owner) : QWidget(owner), Transport(transport) {
+TMainForm::TMainForm(TFSUIPCTransport& transport, QWidget* owner)
+    : TMainForm(transport, TDataFolders::WorkingDirectory(), owner) {}
+
+TMainForm::TMainForm(TFSUIPCTransport& transport, TDataFolders folders, QWidget* owner)
+    : QWidget(owner), Transport(transport), Folders(std::move(folders)) {
   StartUp();
 }
 
@@ -154,17 +167,19 @@ void TMainForm::StartUp() {
   DCScripter->ScriptName = kScriptFile;
   DCScripter->MaxSteps = kDisplayScriptStepLimit;
 
-  // All three altitude bands on.
+  // All three altitude bands on, and the label mode the traffic controller starts in shown down.
   AltSpeedButton1->setChecked(true);
   AltSpeedButton2->setChecked(true);
   AltSpeedButton3->setChecked(true);
+  ATCNameSpeedButton->setChecked(true);
   setWindowTitle(QStringLiteral("Corvandel - ") + QString::fromLatin1(kVersion));
 
   // The simulator link and the objects that use it; the timer ticks at the controller's refresh
   // rate (the designed 500 ms are never used).
   FSUIPC = std::make_unique<TFSUIPC>(Transport);
   Boeing737 = std::make_unique<TBoeing737>(FSUIPC.get());
-  ATC = std::make_unique<TATC>(FSUIPC.get());
+  const std::string atcScript = Folders.Find(kATCFile);
+  ATC = std::make_unique<TATC>(FSUIPC.get(), atcScript.empty() ? std::string(kATCFile) : atcScript);
   Timer->setInterval(1000 / ATC->GetRefreshRate());
   RadarScreen = std::make_unique<TRadarScreen>(&Settings);
   RadarScreen->SetATC(ATC.get());
@@ -177,10 +192,19 @@ void TMainForm::StartUp() {
   ScriptHost.Attach(*DCScripter);
 
   // Read the airport file; a syntax error in it is reported and what was read before it is used.
-  TAirportFile airportFile(kAirportFile);
-  airportFile.Open(kAirportFile);
+  // The airport pictures lie beside the folder it came from.
+  AirportFilePath = Folders.Find(kAirportFile);
+  if (AirportFilePath.empty()) throw TAirportFileError(NoAirportFileMessage());
+  PictureFolder = AirportFilePath == kAirportFile
+                      ? std::string(TAirport::kPictureFolder)
+                      : QFileInfo(QString::fromStdString(AirportFilePath))
+                            .dir()
+                            .filePath(QString::fromLatin1(TAirport::kPictureFolder))
+                            .toStdString();
+  TAirportFile airportFile(AirportFilePath);
+  airportFile.Open(AirportFilePath);
   if (airportFile.ParseErrorCode() != 0) {
-    Messages().ShowWarning(std::string(kAirportFile) + ": " + airportFile.ParseErrorDescription());
+    Messages().ShowWarning(AirportFilePath + ": " + airportFile.ParseErrorDescription());
   }
 
   CallScriptHandler("OnGetFontParams");
@@ -218,11 +242,27 @@ void TMainForm::StartUp() {
   Timer->start();
 }
 
+std::string TMainForm::NoAirportFileMessage() const {
+  // The importer writes into an existing folder only: the example makes the data folder first.
+  const std::string user = UserDataFolder();
+  const std::string example =
+      user.empty()
+          ? std::string("  corvandel-import --around EDDN:100 -o ") + kAirportFile
+          : "  mkdir -p " + user + "\n  corvandel-import --around EDDN:100 -o " + user + "/" + kAirportFile;
+  return std::string(kAirportFile) + " was not found. The console looked in:\n" + Folders.Describe() +
+         "\nMake one for your region with corvandel-import (see corvandel-import --help), for example\n" +
+         example + "\nor start the console in a folder that holds one, or with --data FOLDER.";
+}
+
 void TMainForm::LoadDisplayScript() {
-  if (!QFileInfo::exists(QString::fromLatin1(kScriptFile))) return;
-  if (!DCScripter->Script.LoadFromFile(kScriptFile)) {
+  // A script file comes first; without one, something else of its name (a folder) is reported.
+  std::string path = Folders.Find(kScriptFile);
+  if (path.empty()) path = Folders.FindEntry(kScriptFile);
+  if (path.empty()) return;
+  DCScripter->ScriptName = path;
+  if (!DCScripter->Script.LoadFromFile(path)) {
     // A script that is there but cannot be read is not silently left out.
-    Messages().ShowError(std::string(kScriptFile) + ": the file cannot be read; every default applies.");
+    Messages().ShowError(path + ": the file cannot be read; every default applies.");
     return;
   }
   // A script that does not read is reported once; the handlers then find an empty script.
@@ -282,6 +322,8 @@ void TMainForm::ApplyRangeParams() {
 void TMainForm::BuildControls() {
   SetFormLook(this);
   resize(kDesignWidth, kDesignHeight);
+  // Narrower the tool bar would be cut off; lower, the scope would vanish under the status line.
+  setMinimumSize(kToolBarRight + kFrameLeft, kDesignHeight - kFrameHeight + kMinimumFrameHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame(QPoint(0, 0), QSize(kDesignWidth, kDesignHeight));
     frame.moveCenter(screen->availableGeometry().center());
@@ -326,7 +368,7 @@ void TMainForm::BuildControls() {
   RouteButton = MakeSpeedButton(this, QStringLiteral("Route"), 466, 18, 40, true);
   RWYButton = MakeSpeedButton(this, QStringLiteral("RWY"), 508, 18, 34, true);
   IDButton = MakeSpeedButton(this, QStringLiteral("ID"), 544, 18, 28, true);
-  // One exclusive group: none down at first; the button that is down cannot be released by a click.
+  // One exclusive group; the button that is down cannot be released by a click.
   LabelModeGroup = new QButtonGroup(this);
   LabelModeGroup->setExclusive(true);
   for (QToolButton* button : {ATCNameSpeedButton, RouteButton, RWYButton, IDButton})
@@ -412,6 +454,27 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   LayOutStatusLine();
 }
 
+void TMainForm::wheelEvent(QWheelEvent* event) {
+  // Over the scope the wheel moves the range slider: forward closes in.
+  if (!DisplayFrame->geometry().contains(event->position().toPoint())) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  WheelRemainder += event->angleDelta().y();
+  const int notches = WheelRemainder / kWheelNotch;
+  WheelRemainder -= notches * kWheelNotch;
+  if (notches != 0) RangeTrackBar->setValue(WheelRange(RangeTrackBar->value(), notches));
+  event->accept();
+}
+
+int TMainForm::WheelRange(int range, int notches) {
+  for (; notches > 0; --notches)
+    range -= std::max(range * kWheelStepPercent / 100, 1);
+  for (; notches < 0; ++notches)
+    range += std::max(range * kWheelStepPercent / 100, 1);
+  return range;
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) FormShow();
@@ -425,6 +488,10 @@ void TMainForm::FormShow() {
     MessageForm = new TMessageForm(this);
     MessageForm->SetLink(FSUIPC.get());
     MessageForm->SetController(ATC.get());
+    // The function keys work from the message window too; its own F5 hides it.
+    new TKeyPreview(MessageForm, [this](QKeyEvent* event) {
+      return event->key() != Qt::Key_F5 && FormKeyDown(event->key());
+    });
   }
   MessageForm->show();
 }
@@ -574,15 +641,15 @@ void TMainForm::NMButtonClick(int n) {
 
 // --- Airport selection -----------------------------------------------------------------------------
 
-void TMainForm::SelectAirport(const std::string& code) {
+bool TMainForm::SelectAirport(const std::string& code) {
   TAirport* airport = SelectAirportByCode(Airports, code);
-  if (airport == nullptr) return;
+  if (airport == nullptr) return false;
   CurrentAirport = airport;
   LatitudeLabel->setText(QString::fromStdString(FormatCoordinate(true, airport->Latitude)));
   LongitudeLabel->setText(QString::fromStdString(FormatCoordinate(false, airport->Longitude)));
   airport->SetPictureImage(DisplayFrame->BackgroundImage);
   try {
-    airport->LoadPicture();
+    airport->LoadPicture(PictureFolder);
   } catch (const std::exception& error) {
     // The picture is optional: a bad one is reported and the scope is centred without it, so that
     // the radar, the traffic controller and the labels all stay with the airport chosen.
@@ -594,6 +661,7 @@ void TMainForm::SelectAirport(const std::string& code) {
   RadarScreen->RebuildStaticLayer();
   ATC->SetAirport(airport);
   VisibilityLabel->setText(QString::number(ATC->GetReplyVisibility()));
+  return true;
 }
 
 // --- Key commands --------------------------------------------------------------------------------
@@ -639,9 +707,14 @@ void TMainForm::AboutCommand() {
 void TMainForm::GoToAirportCommand() {
   auto dialog = std::make_unique<TICAOForm>(this);
   ICAOForm = dialog.get();
-  if (dialog->exec() == mrOK) SelectAirport(dialog->ICAOEdit->text().toStdString());
+  const bool confirmed = dialog->exec() == mrOK;
+  const std::string code = dialog->ICAOEdit->text().toStdString();
   dialog.reset();
   ICAOForm = nullptr;
+  // Nothing typed is nothing asked for; a code the file does not have is said so.
+  if (confirmed && !code.empty() && !SelectAirport(code)) {
+    Messages().ShowMessage("No airport in " + AirportFilePath + " has the code \"" + code + "\".");
+  }
 }
 
 void TMainForm::DeleteAircraftCommand() {
@@ -653,7 +726,20 @@ void TMainForm::DeleteAircraftCommand() {
     dialog->IDEdit->selectAll();
   }
   try {
-    if (dialog->exec() == mrOK) RemoveAircraft(StrToInt(dialog->IDEdit->text()));
+    // The dialog closes with OK only on a number. A number no aircraft has is said so, and no
+    // removal is sent for it.
+    if (dialog->exec() == mrOK) {
+      const std::int32_t k = StrToInt(dialog->IDEdit->text());
+      const auto& aircraft = ATC->GetAircraftList();
+      const bool known = std::any_of(aircraft.begin(), aircraft.end(),
+                                     [k](const auto& record) { return record->Key == k && !record->Gone; });
+      if (known) {
+        RemoveAircraft(k);
+      } else {
+        Messages().ShowMessage("No aircraft has the number " + std::to_string(k) +
+                               " (the \"ID\" label mode shows the numbers).");
+      }
+    }
   } catch (const EConvertError& error) {
     Messages().ShowError(error.what());
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/DataFolders.h"
 #include "console/TDisplayScriptHost.h"
 #include "radar/TDisplaySettings.h"
 
@@ -21,6 +22,7 @@ class QPushButton;
 class QSlider;
 class QTimer;
 class QToolButton;
+class QWheelEvent;
 
 namespace corvandel {
 
@@ -37,12 +39,14 @@ class TOperatorTools;
 class TRadarScreen;
 
 // The console's main window. It owns the simulator link, the traffic controller, the radar screen,
-// the airports and the display script, builds them in a fixed order from the files of the working
-// directory, runs the 100 ms main cycle, and carries the operator's buttons, slider and keys.
+// the airports and the display script, builds them in a fixed order from its files ("Airport.xml",
+// "script.txt", "ATC.txt", each from the first of its data folders that holds it), runs the 100 ms
+// main cycle, and carries the operator's buttons, slider, mouse wheel and keys.
 //
 // The simulator transport comes from outside: the program hands in the POSIX transport, tests a
-// loopback to the module emulator. Construction throws when start-up cannot go on (the airport file
-// missing or unreadable, a bad value in it); the message names the file.
+// loopback to the module emulator. Construction throws when start-up cannot go on (no airport file
+// in any data folder, an unreadable one, a bad value in it); the message names the file, or every
+// place looked in and how to make one.
 class TMainForm : public QWidget {
   Q_OBJECT
 
@@ -53,7 +57,9 @@ class TMainForm : public QWidget {
   // Statements one handler of the display script may run before it is stopped.
   static constexpr std::uint64_t kDisplayScriptStepLimit = 1000000;
 
+  // The files come from the working directory alone.
   explicit TMainForm(TFSUIPCTransport& transport, QWidget* owner = nullptr);
+  TMainForm(TFSUIPCTransport& transport, TDataFolders folders, QWidget* owner = nullptr);
   ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
@@ -94,10 +100,13 @@ class TMainForm : public QWidget {
   // --- Commands -------------------------------------------------------------------------------
 
   // Centres the radar on the airport with this ICAO code (letter case counts); nothing happens
-  // when no airport carries it.
-  void SelectAirport(const std::string& code);
+  // when no airport carries it. False then.
+  bool SelectAirport(const std::string& code);
   // Asks the simulator to remove the AI aircraft with the console's number k (its id is -k).
   void RemoveAircraft(std::int32_t k);
+  // The range after `notches` turns of the mouse wheel (forward closes in), as the slider clamps
+  // it: a tenth of the range per notch, at least one nautical mile.
+  static int WheelRange(int range, int notches);
   // Closes the runway of the centre airport with this number and designator text ("L", "R", "C", or
   // "" for a runway without a letter). A runway the airport does not have, or another designator
   // text, is refused with a message; the closed runway itself is offered for reopening.
@@ -114,6 +123,7 @@ class TMainForm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   // Tests reach the window's parts and controls through this (tests/console/ConsoleFixture.h).
@@ -122,6 +132,8 @@ class TMainForm : public QWidget {
   void BuildControls();
   void StartUp();
   void LoadDisplayScript();
+  // The error that ends start-up without an airport file: every place looked in, and how to make one.
+  std::string NoAirportFileMessage() const;
   void ApplyFontName();
   void RunColorHandler(const std::string& name, TColorPair& pair);
   void ApplyRangeParams();
@@ -140,6 +152,12 @@ class TMainForm : public QWidget {
   void ShowRecordingState(const QString& text, const std::string& path);
 
   TFSUIPCTransport& Transport;
+  // Where the files come from, and the airport file found there.
+  TDataFolders Folders;
+  std::string AirportFilePath;
+  std::string PictureFolder;  // the airport pictures, beside the airport file's folder
+  // Wheel turns smaller than a notch (fine-grained wheels and touch pads), kept for the next turn.
+  int WheelRemainder = 0;
   std::unique_ptr<TFSUIPC> FSUIPC;
   std::vector<std::unique_ptr<TAirport>> Airports;
   TAirport* CurrentAirport = nullptr;

@@ -323,6 +323,14 @@ const QFont& TCanvas::Font() {
     font.setPixelSize(std::max(pixels, 1));
     font.setBold(FontBold);
     font.setStyleStrategy(QFont::NoAntialias);
+    // Aliased glyphs come out of FreeType's monochrome rasteriser snapped to whole pixels, for a
+    // letter such as "W" or "Y" narrower than its outline; with Qt's default (light) hinting the
+    // pen still advanced by the unhinted outline width (8.9 pixels for a 6-pixel "W" at 7 pt
+    // DejaVu Sans), so a gap of three pixels opened after such letters while others touched. Full
+    // hinting takes each advance from the hinted glyph, whole pixels, and kerning is off: text as
+    // the classic window system draws it.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setKerning(false);
     CachedFont = font;
   }
   return *CachedFont;

@@ -47,6 +47,8 @@ enum class TBackgroundMode { Opaque, Transparent };
 //   SetBackgroundMode.
 // - Font sizes are points at 96 pixels per inch: the em height in pixels is size x 96 / 72, rounded.
 // - No antialiasing, neither for shapes nor for text: every pixel drawn has exactly the colour set.
+// - Text is fully hinted, without kerning: each glyph advances the pen by its hinted width in whole
+//   pixels, so letters stand evenly apart (no gap after "W" or "Y", no two letters touching).
 //
 // Texts are 8-bit strings: valid UTF-8 is drawn as such, anything else as Latin-1.
 class TCanvas {

@@ -124,17 +124,17 @@ std::string TAirport::RunwayNames() const {
   return names;
 }
 
-std::string TAirport::PicturePath() const {
+std::string TAirport::PicturePath(const std::string& folder) const {
   // The code comes from the airport file; only plain letters, digits, "_" and "-" make a file name.
   const bool plain = !ICAO.empty() && std::all_of(ICAO.begin(), ICAO.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   });
   if (!plain) return {};
-  return "../img/" + ICAO + ".bmp";
+  return folder + "/" + ICAO + ".bmp";
 }
 
-void TAirport::LoadPicture() {
-  const std::string path = PicturePath();
+void TAirport::LoadPicture(const std::string& folder) {
+  const std::string path = PicturePath(folder);
   std::error_code error;
   if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
     SetHasPicture(false);

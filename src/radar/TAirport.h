@@ -29,11 +29,15 @@ class TAirport : public TFSObject {
   void DrawStatic(TRadarScreen* screen);
   // One range ring of the given distance around the airport, with its four distance labels.
   void DrawRangeRing(TRadarScreen* screen, std::int32_t distanceNm);
-  // Looks for "../img/<ICAO>.bmp" (relative to the working directory) and loads it into the picture
-  // image. A file that exists but is no readable bitmap throws std::runtime_error naming it.
-  void LoadPicture();
+  // Looks for "<folder>/<ICAO>.bmp" (by default "../img", relative to the working directory) and
+  // loads it into the picture image. A file that exists but is no readable bitmap throws
+  // std::runtime_error naming it.
+  void LoadPicture(const std::string& folder = kPictureFolder);
   // The picture file's path for this airport, or empty when the code cannot name a file safely.
-  std::string PicturePath() const;
+  std::string PicturePath(const std::string& folder = kPictureFolder) const;
+
+  // The airport pictures' folder beside the folder of the airport file.
+  static constexpr const char* kPictureFolder = "../img";
 
   // A runway end of this airport carries the number and designator code ("07L": 7 and 1).
   bool HasRunway(std::int32_t number, std::uint8_t designator) const;

@@ -155,7 +155,7 @@ void TMessageForm::FormKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
 
 void TMessageForm::COMTimerTimer() {
   if (Link == nullptr || Controller == nullptr) return;
-  if (COMEdit->text().toStdString() != Controller->GetCOMFrequency()) {
+  if (COMFrequencyText(COMEdit->text()).toStdString() != Controller->GetCOMFrequency()) {
     // The presses wait in the simulator until the pilot is on our frequency.
     COMShape->SetBrushColor(kIndicatorDetuned);
     return;
@@ -172,14 +172,70 @@ void TMessageForm::AddLine(const QString& line) {
   Memo->appendPlainText(line);
 }
 
+QPoint PlaceBesideOwner(const QRect& owner, const QSize& size, const QRect& screen) {
+  // Inside the screen as far as the window fits; a window larger than the screen keeps its top left.
+  const auto clamp = [&](QPoint at) {
+    at.setX(std::max(std::min(at.x(), screen.right() + 1 - size.width()), screen.left()));
+    at.setY(std::max(std::min(at.y(), screen.bottom() + 1 - size.height()), screen.top()));
+    return at;
+  };
+  const QPoint candidates[] = {
+      QPoint(owner.right() + 1, owner.top()),               // right
+      QPoint(owner.left(), owner.bottom() + 1),             // below
+      QPoint(owner.left() - size.width(), owner.top()),     // left
+      QPoint(owner.left(), owner.top() - size.height()),    // above
+  };
+  for (const QPoint& candidate : candidates) {
+    const QPoint at = clamp(candidate);
+    if (!QRect(at, size).intersects(owner)) return at;
+  }
+  // No room beside the owner: the screen corner that covers least of it and not its centre, the
+  // bottom corners first (the owner's tool bar is at its top).
+  const QPoint corners[] = {
+      QPoint(screen.right() + 1 - size.width(), screen.bottom() + 1 - size.height()),
+      QPoint(screen.left(), screen.bottom() + 1 - size.height()),
+      QPoint(screen.right() + 1 - size.width(), screen.top()), screen.topLeft()};
+  QPoint best = clamp(corners[0]);
+  long long bestCovered = -1;
+  for (const QPoint& corner : corners) {
+    const QPoint at = clamp(corner);
+    const QRect covered = QRect(at, size).intersected(owner);
+    const long long area = static_cast<long long>(covered.width()) * covered.height();
+    const bool overCentre = QRect(at, size).contains(owner.center());
+    if (!overCentre && (bestCovered < 0 || area < bestCovered)) {
+      bestCovered = area;
+      best = at;
+    }
+  }
+  return best;
+}
+
+QString COMFrequencyText(const QString& typed) {
+  const QString text = typed.trimmed();
+  const qsizetype dot = text.indexOf(QLatin1Char('.'));
+  if (dot != 3 || !text.startsWith(QLatin1Char('1'))) return typed;
+  const QString whole = text.left(3);
+  const QString fraction = text.mid(4);
+  const auto digits = [](const QString& part) {
+    return std::all_of(part.begin(), part.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+  };
+  if (!digits(whole) || fraction.isEmpty() || fraction.size() > 3 || !digits(fraction)) return typed;
+  return whole + (fraction + QStringLiteral("00")).left(2);
+}
+
 void TMessageForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!Centred) {
-    Centred = true;
+  if (!Placed) {
+    Placed = true;
+    // Beside the main window rather than over the scope. The outer frame is not known before the
+    // window manager has framed the window; the owner's frame margins stand in for it.
     const QWidget* owner = parentWidget();
-    if (owner != nullptr) {
-      const QRect area = owner->frameGeometry();
-      move(area.center() - rect().center());
+    if (owner != nullptr && owner->isVisible()) {
+      const QRect ownerFrame = owner->frameGeometry();
+      const QSize margins = ownerFrame.size() - owner->geometry().size();
+      const QScreen* screen = owner->screen();
+      if (screen != nullptr)
+        move(PlaceBesideOwner(ownerFrame, size() + margins, screen->availableGeometry()));
     }
   }
   FormShow();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 class QKeyEvent;
@@ -72,8 +76,20 @@ class TMessageForm : public QWidget {
 
   TFSUIPC* Link = nullptr;
   TATC* Controller = nullptr;
-  bool Centred = false;
+  bool Placed = false;
 };
+
+// Where a window of the given outer size goes beside its owner's outer frame on the screen's
+// available area: to the right of the owner, else below it, else to the left, else above, each
+// aligned with the owner's top or left edge and moved into the screen. When the owner leaves no
+// room on any side, the window goes into the screen corner where it covers least of the owner and
+// not the owner's centre (the centre of the scope, where the airport is), a bottom corner on a tie.
+QPoint PlaceBesideOwner(const QRect& owner, const QSize& size, const QRect& screen);
+
+// The COM frequency as the simulator reports it ("1" and four digits, "12175") from what the
+// operator typed: "121.75" (also "121.7" or "121.755", the last digit dropped as the radio does)
+// gives "12175"; any other text stays as it is.
+QString COMFrequencyText(const QString& typed);
 
 // The live message window, or null (set by whoever creates it).
 extern TMessageForm* MessageForm;

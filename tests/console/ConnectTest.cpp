@@ -5,6 +5,7 @@
 
 #include <QToolButton>
 
+#include "common/CaseName.h"
 #include "radar/TRadarScreen.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/TFSUIPC.h"
@@ -19,6 +20,10 @@ struct TConnectCase {
   std::function<void(TModuleEmulator&, TLoopbackTransport&)> Arrange;
   const char* Message;
 };
+
+void PrintTo(const TConnectCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class ConnectMessageTest : public ConsoleTest, public ::testing::WithParamInterface<TConnectCase> {};
 
@@ -57,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                        e.SetModuleVersion(1);
                      },
                      "Error opening FSUIPC.\n\nErr-Code: 14"}),
-    [](const ::testing::TestParamInfo<TConnectCase>& param) { return std::string(param.param.Name); });
+    test::CaseName());
 
 TEST_F(ConsoleTest, ConnectRegistersTheTwoPilotKeysAndDisconnectFreesThem) {
   TMainForm& form = Make();

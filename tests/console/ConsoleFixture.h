@@ -177,6 +177,12 @@ class ConsoleTest : public ::testing::Test {
     Inside().Timer()->stop();
     return *Form;
   }
+  // The console on these data folders instead of the working directory alone.
+  TMainForm& Make(TDataFolders folders) {
+    Form = std::make_unique<TMainForm>(Transport, std::move(folders));
+    Inside().Timer()->stop();
+    return *Form;
+  }
 
   // The main window's insides; valid after Make().
   TMainFormProbe Inside() const { return TMainFormProbe(*Form); }

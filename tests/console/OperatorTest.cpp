@@ -11,11 +11,14 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
+#include "common/CaseName.h"
 #include "console/TAboutForm.h"
 #include "console/TCloseRunwayForm.h"
 #include "console/TDeleteAircraftForm.h"
@@ -53,6 +56,16 @@ class OperatorTest : public ConsoleTest {
   // The writes of the last executed batch.
   std::vector<TModuleEmulator::TLoggedWrite> LastBatchWrites() const {
     return Emulator.WritesInBatch(Emulator.BatchCount());
+  }
+
+  // An AI aircraft with the simulator's id -number in the airborne table, known to the console
+  // after one poll.
+  void PutAircraft(std::int32_t number) {
+    const std::uint32_t entry = fsoffset::AirborneTrafficEntry(0);
+    Emulator.Set<std::int32_t>(entry + fsoffset::kEntryId, -number);
+    Emulator.Poke(entry + fsoffset::kEntryAtcId, "DLH123", 7);
+    Emulator.Set<std::uint8_t>(entry + fsoffset::kEntryState, 140);
+    Inside().ATC()->Poll();
   }
 };
 
@@ -134,9 +147,14 @@ TEST_F(OperatorTest, RingButtonsShowAndHideTheirRingAtOnce) {
 // --- The altitude bands of the main cycle -------------------------------------------------------
 
 struct TBandCase {
+  const char* Name;
   bool Low, Middle, High;
   std::int32_t Upper, Lower;
 };
+
+void PrintTo(const TBandCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class AltitudeBandTest : public ConsoleTest, public ::testing::WithParamInterface<TBandCase> {};
 
@@ -157,12 +175,15 @@ TEST_P(AltitudeBandTest, ConnectedTicksSetTheLimitsFromTheThreeToggles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bands, AltitudeBandTest,
-    ::testing::Values(TBandCase{true, false, false, 10000, 0}, TBandCase{false, true, false, 18000, 10000},
-                      TBandCase{false, false, true, 0, 18000}, TBandCase{true, true, false, 18000, 0},
-                      TBandCase{false, true, true, 0, 10000}, TBandCase{true, false, true, 0, 0},
-                      TBandCase{true, true, true, 0, 0},
+    ::testing::Values(TBandCase{"Low", true, false, false, 10000, 0},
+                      TBandCase{"Middle", false, true, false, 18000, 10000},
+                      TBandCase{"High", false, false, true, 0, 18000},
+                      TBandCase{"LowAndMiddle", true, true, false, 18000, 0},
+                      TBandCase{"MiddleAndHigh", false, true, true, 0, 10000},
+                      TBandCase{"LowAndHigh", true, false, true, 0, 0}, TBandCase{"All", true, true, true, 0, 0},
                       // none down: the limits stay as they were
-                      TBandCase{false, false, false, -7, -8}));
+                      TBandCase{"None", false, false, false, -7, -8}),
+    test::CaseName());
 
 TEST_F(ConsoleTest, TheBandsAreLeftAloneWhileDisconnected) {
   TMainForm& form = Make();
@@ -214,8 +235,10 @@ TEST_F(OperatorTest, F1ShowsTheAboutDialogWithTheWindowCaptionAndTheShortcuts) {
     EXPECT_EQ(about->GetMainWindow(), &form);
     EXPECT_EQ(about->Memo1->toPlainText().split(QLatin1Char('\n')),
               QStringList({"Shortcuts:", "", "F1 - This about dialog", "F2 - Goto airport",
-                           "F3 - Delete Aircraft", "F4 - Close Runway", "F5 - Message Window"}));
+                           "F3 - Delete Aircraft", "F4 - Close Runway", "F5 - Message Window",
+                           "F6 - Create Hold"}));
     EXPECT_TRUE(about->Memo1->isReadOnly());
+    EXPECT_THAT(about->DataFolderLabel->toolTip().toStdString(), ::testing::EndsWith("/corvandel"));
     QTest::mouseClick(about->WebLabel, Qt::LeftButton);
     QTest::keyClick(KeyTarget(about), Qt::Key_F1);
   });
@@ -283,16 +306,17 @@ TEST_F(OperatorTest, F2AndShiftF2GoToTheAirportTyped) {
   EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDM");
 }
 
-TEST_F(OperatorTest, F2CancelledOrWithAnUnknownCodeChangesNothing) {
+TEST_F(OperatorTest, F2CancelledEmptyOrWithAnUnknownCodeChangesNothingAndAnUnknownCodeIsSaidSo) {
   TMainForm& form = Make();
   const TMainFormProbe ui(form);
   form.show();
   const std::function<void(TICAOForm*)> endings[] = {
       [](TICAOForm* icao) { QTest::keyClick(icao->ICAOEdit, Qt::Key_Escape); },
       [](TICAOForm* icao) { QTest::mouseClick(icao->CancelButton, Qt::LeftButton); },
-      [](TICAOForm* icao) { QTest::keyClick(icao->ICAOEdit, Qt::Key_F2); }};
-  const char* const typed[] = {"EDDM", "EDDM", "XXXX"};
-  for (int i = 0; i < 3; ++i) {
+      [](TICAOForm* icao) { QTest::keyClick(icao->ICAOEdit, Qt::Key_F2); },
+      [](TICAOForm* icao) { QTest::keyClick(icao->ICAOEdit, Qt::Key_Return); }};
+  const char* const typed[] = {"EDDM", "EDDM", "XXXX", ""};
+  for (int i = 0; i < 4; ++i) {
     OnNextDialog([&, i](QDialog* dialog) {
       auto* icao = static_cast<TICAOForm*>(dialog);
       QTest::keyClicks(icao->ICAOEdit, typed[i]);
@@ -301,6 +325,9 @@ TEST_F(OperatorTest, F2CancelledOrWithAnUnknownCodeChangesNothing) {
     PressKey(Qt::Key_F2);
     EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDN") << i;
   }
+  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Message),
+              ElementsAre("No airport in Airport.xml has the code \"XXXX\"."));
+  EXPECT_EQ(Recorder.Entries.size(), 1u);
 }
 
 // --- F3: delete aircraft -----------------------------------------------------------------------
@@ -310,6 +337,7 @@ TEST_F(OperatorTest, F3SendsTheRemoveRequestInOneBatch) {
   const TMainFormProbe ui(form);
   form.show();
   Connect();
+  PutAircraft(123);
   Emulator.SetLogging(true);
   OnNextDialog([](QDialog* dialog) {
     auto* remove = qobject_cast<TDeleteAircraftForm*>(dialog);
@@ -332,44 +360,68 @@ TEST_F(OperatorTest, F3SendsTheRemoveRequestInOneBatch) {
   EXPECT_EQ(writes[2].Offset, fsoffset::kRemoveAircraftParam2);
   EXPECT_EQ(Decode<std::uint32_t>(writes[2].Bytes), 0x0000FFFFu);
   EXPECT_TRUE(Recorder.Entries.empty());
-
-  // Confirmed at once, the dialog's "0" asks to remove aircraft 0.
-  OnNextDialog([](QDialog* dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_Return); });
-  PressKey(Qt::Key_F3);
-  ASSERT_EQ(LastBatchWrites().size(), 3u);
-  EXPECT_EQ(Decode<std::int32_t>(LastBatchWrites()[0].Bytes), 0);
 }
 
-TEST_F(OperatorTest, F3WithATextThatIsNoNumberShowsTheConversionErrorAndSendsNothing) {
+// The dialog's "0" confirmed at once, a huge number, and any number without a connection: no
+// aircraft has it, which is said, and no removal is sent.
+TEST_F(OperatorTest, F3WithANumberNoAircraftHasSaysSoAndSendsNothing) {
   TMainForm& form = Make();
-  const TMainFormProbe ui(form);
+  form.show();
+  const auto deleteNumber = [](const char* number) {
+    OnNextDialog([number](QDialog* dialog) {
+      auto* remove = static_cast<TDeleteAircraftForm*>(dialog);
+      remove->IDEdit->selectAll();
+      QTest::keyClicks(remove->IDEdit, number);
+      QTest::keyClick(KeyTarget(remove), Qt::Key_Return);
+    });
+  };
+  Emulator.SetLogging(true);
+  deleteNumber("123");
+  PressKey(Qt::Key_F3);
+  Connect();
+  PutAircraft(123);
+  Emulator.ClearLog();
+  deleteNumber("0");
+  PressKey(Qt::Key_F3);
+  deleteNumber("2147483647");
+  PressKey(Qt::Key_F3);
+  EXPECT_THAT(
+      Recorder.Texts(TMessageRecorder::TKind::Message),
+      ElementsAre("No aircraft has the number 123 (the \"ID\" label mode shows the numbers).",
+                  "No aircraft has the number 0 (the \"ID\" label mode shows the numbers).",
+                  "No aircraft has the number 2147483647 (the \"ID\" label mode shows the numbers)."));
+  EXPECT_TRUE(Emulator.WriteLog().empty());
+}
+
+// An empty field or a lone "-" asks again, and the dialog stays open until a number or Cancel.
+TEST_F(OperatorTest, F3WithATextThatIsNoNumberAsksAgain) {
+  TMainForm& form = Make();
   form.show();
   Connect();
+  PutAircraft(7);
   Emulator.SetLogging(true);
-  for (const char* text : {"", "-"}) {
-    OnNextDialog([text](QDialog* dialog) {
-      auto* remove = static_cast<TDeleteAircraftForm*>(dialog);
-      remove->IDEdit->clear();
-      QTest::keyClicks(remove->IDEdit, text);
-      ASSERT_EQ(remove->IDEdit->text(), QString::fromLatin1(text));
-      QTest::keyClick(KeyTarget(remove), Qt::Key_F3);
-    });
-    PressKey(Qt::Key_F3);
-  }
-  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error),
-              ElementsAre("'' is not a valid integer value", "'-' is not a valid integer value"));
-  EXPECT_TRUE(Emulator.WriteLog().empty());
-}
-
-TEST_F(OperatorTest, F3WithoutAConnectionSendsNothingAndSaysNothing) {
-  TMainForm& form = Make();
-  const TMainFormProbe ui(form);
-  form.show();
-  Emulator.SetLogging(true);
-  OnNextDialog([](QDialog* dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_F3); });
+  Emulator.ClearLog();
+  OnNextDialog([this](QDialog* dialog) {
+    auto* remove = static_cast<TDeleteAircraftForm*>(dialog);
+    for (const char* text : {"", "-"}) {
+      for (const Qt::Key key : {Qt::Key_F3, Qt::Key_Return}) {
+        remove->IDEdit->clear();
+        QTest::keyClicks(remove->IDEdit, text);
+        ASSERT_EQ(remove->IDEdit->text(), QString::fromLatin1(text));
+        QTest::keyClick(KeyTarget(remove), key);
+        EXPECT_TRUE(remove->isVisible()) << text;
+        EXPECT_EQ(remove->focusWidget(), remove->IDEdit);
+      }
+    }
+    EXPECT_EQ(Recorder.Texts(TMessageRecorder::TKind::Message),
+              std::vector<std::string>(4, TDeleteAircraftForm::kAskAgain));
+    QTest::keyClicks(remove->IDEdit, "7");
+    QTest::keyClick(KeyTarget(remove), Qt::Key_F3);
+  });
   PressKey(Qt::Key_F3);
-  EXPECT_TRUE(Emulator.WriteLog().empty());
-  EXPECT_TRUE(Recorder.Entries.empty());
+  EXPECT_TRUE(Recorder.Texts(TMessageRecorder::TKind::Error).empty());
+  ASSERT_EQ(LastBatchWrites().size(), 3u);
+  EXPECT_EQ(Decode<std::int32_t>(LastBatchWrites()[0].Bytes), -7);
 }
 
 TEST_F(OperatorTest, RemovingTheSmallestNumberDoesNotOverflow) {
@@ -492,6 +544,91 @@ TEST_F(OperatorTest, FunctionKeysReachTheWindowFromAFocusedControl) {
   const int position = ui.RangeTrackBar()->value();
   QTest::keyClick(ui.RangeTrackBar(), Qt::Key_Right);
   EXPECT_EQ(ui.RangeTrackBar()->value(), position + 1);
+}
+
+// F1 to F4 and F6 work from the message window as from the main window; its own F5 hides it, and
+// its other keys stay its own.
+TEST_F(OperatorTest, FunctionKeysWorkFromTheMessageWindow) {
+  TMainForm& form = Make();
+  form.show();
+  ASSERT_NE(MessageForm, nullptr);
+  const std::pair<Qt::Key, const QMetaObject*> commands[] = {
+      {Qt::Key_F1, &TAboutForm::staticMetaObject},
+      {Qt::Key_F2, &TICAOForm::staticMetaObject},
+      {Qt::Key_F3, &TDeleteAircraftForm::staticMetaObject},
+      {Qt::Key_F4, &TCloseRunwayForm::staticMetaObject},
+      {Qt::Key_F6, &THoldDatenForm::staticMetaObject}};
+  for (const auto& [key, dialogClass] : commands) {
+    const QMetaObject* seen = nullptr;
+    OnNextDialog([&seen](QDialog* dialog) {
+      seen = dialog->metaObject();
+      dialog->reject();
+    });
+    QTest::keyClick(MessageForm->MessageEdit, key);
+    EXPECT_EQ(seen, dialogClass) << key;
+  }
+  QTest::keyClicks(MessageForm->MessageEdit, "Hi");
+  EXPECT_EQ(MessageForm->MessageEdit->text(), QStringLiteral("Hi"));
+  QTest::keyClick(MessageForm->MessageEdit, Qt::Key_F5);
+  EXPECT_FALSE(MessageForm->isVisible());
+}
+
+// --- The window's size and the mouse wheel -----------------------------------------------------
+
+TEST_F(OperatorTest, TheWindowKeepsItsToolBarWhole) {
+  TMainForm& form = Make();
+  const TMainFormProbe ui(form);
+  form.show();
+  form.resize(200, 150);
+  int right = 0;
+  for (QToolButton* button : form.findChildren<QToolButton*>())
+    right = std::max(right, button->geometry().right());
+  EXPECT_GE(form.width(), right + 1) << "the tool bar is not cut off";
+  EXPECT_GT(ui.DisplayFrame()->height(), 100) << "the scope keeps a height";
+}
+
+TEST_F(OperatorTest, TheMouseWheelOverTheScopeChangesTheRangeAsTheSliderDoes) {
+  TMainForm& form = Make();
+  const TMainFormProbe ui(form);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_EQ(ui.RangeTrackBar()->value(), 50);
+  // The window receives the turn as Qt hands it on from the widget under the pointer, which takes
+  // no wheel events of its own (an event sent by hand is not handed on).
+  const auto turn = [&](QWidget* over, int delta) {
+    const QPoint at = over->mapTo(&form, over->rect().center());
+    QWheelEvent event(at, form.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&form, &event);
+  };
+  QWidget* scope = ui.DisplayFrame()->childAt(ui.DisplayFrame()->rect().center());
+  ASSERT_NE(scope, nullptr);
+  turn(scope, 120);  // forward: closer in
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 45);
+  EXPECT_EQ(ui.RangeLabel()->text(), QStringLiteral("45"));
+  turn(scope, -240);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 53);
+  turn(scope, 60);  // half a notch waits for the other half
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 53);
+  turn(scope, 60);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 48);
+  for (int i = 0; i < 40; ++i)
+    turn(scope, 120);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 2) << "held at the slider's minimum";
+  form.TimerTimer();
+  EXPECT_EQ(ui.RadarScreen()->GetRange(), 2.0) << "the range follows at the next tick, as for the slider";
+  // Over the status line the wheel does nothing.
+  turn(ui.TimeLabel(), -120);
+  EXPECT_EQ(ui.RangeTrackBar()->value(), 2);
+}
+
+TEST(WheelRange, ATenthOfTheRangePerNotchAndAtLeastOneMile) {
+  EXPECT_EQ(TMainForm::WheelRange(50, 1), 45);
+  EXPECT_EQ(TMainForm::WheelRange(50, -1), 55);
+  EXPECT_EQ(TMainForm::WheelRange(200, 2), 162);
+  EXPECT_EQ(TMainForm::WheelRange(5, 1), 4);
+  EXPECT_EQ(TMainForm::WheelRange(5, -3), 8);
+  EXPECT_EQ(TMainForm::WheelRange(77, 0), 77);
 }
 
 // --- F6: hold ----------------------------------------------------------------------------------

@@ -4,12 +4,14 @@
 #include "ConsoleFixture.h"
 
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
 
 #include "console/CorvandelApplication.h"
+#include "console/DataFolders.h"
 #include "navdata/TAirportFile.h"
 #include "radar/TAirport.h"
 #include "radar/TDisplayFrame.h"
@@ -89,8 +91,11 @@ TEST_F(ConsoleTest, WithoutAScriptEveryDefaultApplies) {
   EXPECT_FALSE(ui.ConnectButtonALT()->isVisibleTo(&form));
   EXPECT_TRUE(ui.AltSpeedButton1()->isChecked() && ui.AltSpeedButton2()->isChecked() &&
               ui.AltSpeedButton3()->isChecked());
-  for (QToolButton* button : {ui.ATCNameSpeedButton(), ui.RouteButton(), ui.RWYButton(), ui.IDButton(),
-                              ui.GroundButton(), ui.DepArrSpeedButton()})
+  // The label mode the traffic controller starts in is shown down.
+  EXPECT_TRUE(ui.ATCNameSpeedButton()->isChecked());
+  EXPECT_EQ(ui.ATC()->GetLabelMode(), TLabelMode::ATC);
+  for (QToolButton* button :
+       {ui.RouteButton(), ui.RWYButton(), ui.IDButton(), ui.GroundButton(), ui.DepArrSpeedButton()})
     EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
   EXPECT_EQ(ui.TimeLabel()->text(), QStringLiteral("00:00:00"));
   EXPECT_EQ(ui.Timer()->interval(), 100);
@@ -332,21 +337,73 @@ TEST_F(ConsoleTest, ABadAirportPictureIsReportedAndTheAirportIsSelectedWithoutIt
   }
 }
 
-TEST_F(ConsoleTest, AMissingAirportFileEndsStartUpNamingTheFile) {
+TEST_F(ConsoleTest, AMissingAirportFileEndsStartUpNamingEveryPlaceLookedInAndHowToMakeOne) {
   QFile::remove(QStringLiteral("Airport.xml"));
   Folder.Write("script.txt", kAnnouncingScript);
+  const QTemporaryDir user;
   try {
-    Make();
+    Make(TDataFolders({{".", "the working directory"}, {user.path().toStdString(), "your data folder"}}));
     ADD_FAILURE() << "started without an airport file";
   } catch (const TAirportFileError& error) {
-    EXPECT_THAT(error.what(), HasSubstr("Airport.xml"));
+    EXPECT_THAT(error.what(), ::testing::StartsWith("Airport.xml was not found. The console looked in:\n"));
+    EXPECT_THAT(error.what(),
+                HasSubstr("  " + QDir::currentPath().toStdString() + " (the working directory)\n"));
+    EXPECT_THAT(error.what(), HasSubstr("  " + user.path().toStdString() + " (your data folder)\n"));
+    EXPECT_THAT(error.what(), HasSubstr("corvandel-import"));
   }
   EXPECT_TRUE(Recorder.Entries.empty()) << "no handler runs before the file is read";
 
-  // The program shows it as an error dialog and ends with a failure status.
+  // The program shows it as an error dialog and ends with a failure status; it has looked in the
+  // user's data folder and the installed sample too.
   EXPECT_EQ(RunCorvandel(Transport), 1);
   ASSERT_EQ(Recorder.Texts(TMessageRecorder::TKind::Error).size(), 1u);
-  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error)[0], HasSubstr("Airport.xml"));
+  const std::string shown = Recorder.Texts(TMessageRecorder::TKind::Error)[0];
+  EXPECT_THAT(shown, HasSubstr(UserDataFolder() + " (your data folder)"));
+  EXPECT_THAT(shown, HasSubstr(InstalledSampleFolder() + " (the sample installed with the program)"));
+  // The example makes the data folder the importer writes into.
+  EXPECT_THAT(shown,
+              HasSubstr("  mkdir -p " + UserDataFolder() + "\n  corvandel-import --around EDDN:100 -o " +
+                        UserDataFolder() + "/Airport.xml\n"));
+}
+
+// A working directory without files of its own: each file comes from the first data folder that
+// holds it, and the airport pictures from beside the airport file's folder.
+TEST_F(ConsoleTest, EachFileComesFromTheFirstDataFolderThatHoldsIt) {
+  QDir root(Folder.Path());
+  ASSERT_TRUE(root.mkpath(QStringLiteral("work")) && root.mkpath(QStringLiteral("user")) &&
+              root.mkpath(QStringLiteral("sample")) && root.mkpath(QStringLiteral("img")));
+  ASSERT_TRUE(QFile::rename(root.filePath(QStringLiteral("Airport.xml")),
+                            root.filePath(QStringLiteral("sample/Airport.xml"))));
+  Folder.Write("sample/script.txt", "procedure OnGetDefaultAirport; begin Airport := 'EDDN'; end;\n");
+  Folder.Write("user/script.txt", "procedure OnGetDefaultAirport; begin Airport := 'EDDM'; end;\n");
+  Folder.Write("sample/ATC.txt",
+               "procedure OnATCSend;\nbegin\n  atcmessage := 'Sample: ' + atcmessage;\nend;\n");
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(root.filePath(QStringLiteral("img/EDDM.bmp")), "BMP"));
+  ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("work"))));
+
+  TMainForm& form =
+      Make(TDataFolders({{".", "the working directory"},
+                         {root.filePath(QStringLiteral("user")).toStdString(), "your data folder"},
+                         {root.filePath(QStringLiteral("sample")).toStdString(), "the sample"}}));
+  const TMainFormProbe ui(form);
+  EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
+  EXPECT_EQ(ui.Airports().size(), 2u);
+  ASSERT_NE(ui.CurrentAirport(), nullptr);
+  EXPECT_EQ(ui.CurrentAirport()->ICAO, "EDDM") << "the user's script, not the sample's";
+  EXPECT_TRUE(ui.CurrentAirport()->GetHasPicture());
+  EXPECT_EQ(ui.ATC()->SendATCMessage("Hello"), "Sample: Hello");
+
+  // A file in the working directory comes first, as it always has.
+  Form.reset();
+  Folder.Write("work/script.txt", "procedure OnGetDefaultAirport; begin Airport := 'EDDN'; end;\n");
+  TMainForm& again =
+      Make(TDataFolders({{".", "the working directory"},
+                         {root.filePath(QStringLiteral("user")).toStdString(), "your data folder"},
+                         {root.filePath(QStringLiteral("sample")).toStdString(), "the sample"}}));
+  ASSERT_NE(TMainFormProbe(again).CurrentAirport(), nullptr);
+  EXPECT_EQ(TMainFormProbe(again).CurrentAirport()->ICAO, "EDDN");
 }
 
 TEST_F(ConsoleTest, ABadValueInTheAirportFileEndsStartUp) {

@@ -1,9 +1,14 @@
 #include "platform/TCanvas.h"
 
+#include "common/CaseName.h"
 #include "platform/PixelProbe.h"
 #include "platform/TFontSizeGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
 
 namespace corvandel {
 namespace {
@@ -228,6 +233,57 @@ TEST(Canvas, AnEllipseAroundTheWholeBitmapLeavesNoOutlineOnIt) {
   canvas.Ellipse(-2000, 20, 2000, 4000);
   EXPECT_GT(CountColor(canvas, kRed), 50);
 }
+
+// Labels of the traffic at the label size: with the default font and with "DejaVu Sans" as a script
+// sets it, the letters stand evenly apart. The words are callsigns where a gap of three pixels
+// opened after "W" and "Y" while other letters touched.
+struct TextSpacingCase {
+  const char* Name;
+  const char* Font;
+  const char* Word;
+};
+
+void PrintTo(const TextSpacingCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class TextSpacing : public ::testing::TestWithParam<TextSpacingCase> {};
+
+TEST_P(TextSpacing, LettersStandEvenlyApart) {
+  const TextSpacingCase& c = GetParam();
+  TCanvas canvas(120, 20);
+  canvas.SetFontName(c.Font);
+  canvas.SetFontSize(7);
+  canvas.SetFontColor(kRed);
+  canvas.SetBackgroundMode(TBackgroundMode::Transparent);
+  const std::string word = c.Word;
+
+  // Each letter advances the pen by a whole number of pixels, with no kerning between them.
+  int sum = 0;
+  for (const char letter : word) sum += canvas.TextWidth(std::string(1, letter));
+  EXPECT_EQ(canvas.TextWidth(word), sum);
+
+  // No blank run of more than two columns between the first and the last ink column.
+  canvas.TextOut(2, 2, word);
+  const QRect ink = ColorBounds(canvas, kRed);
+  ASSERT_FALSE(ink.isEmpty());
+  int longestGap = 0;
+  int gap = 0;
+  for (int x = ink.left(); x <= ink.right(); ++x) {
+    const bool blank = CountColor(canvas, kRed, QRect(x, 0, 1, canvas.Height())) == 0;
+    gap = blank ? gap + 1 : 0;
+    longestGap = std::max(longestGap, gap);
+  }
+  EXPECT_LE(longestGap, 2) << Picture(canvas, ink.adjusted(-1, -1, 1, 1), kRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, TextSpacing,
+                         ::testing::Values(TextSpacingCase{"DefaultFontEWG34F", "", "EWG34F"},
+                                           TextSpacingCase{"DefaultFontSWR9640", "", "SWR9640"},
+                                           TextSpacingCase{"DejaVuSansEWG34F", "DejaVu Sans", "EWG34F"},
+                                           TextSpacingCase{"DejaVuSansRYR1008", "DejaVu Sans", "RYR1008"},
+                                           TextSpacingCase{"DejaVuSansSWR9640", "DejaVu Sans", "SWR9640"}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace corvandel

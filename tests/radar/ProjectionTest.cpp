@@ -1,5 +1,7 @@
 #include "radar/TFSObject.h"
 
+#include "common/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +29,10 @@ struct TProjectionCase {
   std::int32_t X;
   std::int32_t Y;
 };
+
+void PrintTo(const TProjectionCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class Projection : public ::testing::TestWithParam<TProjectionCase> {};
 
@@ -68,9 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TProjectionCase{"tall: 49.05 NM south", 400, 800, 50, true, {0, -49.05}, 200, 792},
                       TProjectionCase{"empty area", 0, 400, 50, true, {0, 0}, -1, -1},
                       TProjectionCase{"empty area unclipped", 800, 0, 50, false, {0, 0}, -1, -1}),
-    [](const ::testing::TestParamInfo<TProjectionCase>& param) {
-      return "Case" + std::to_string(param.index);
-    });
+    test::CaseName());
 
 // A degree of longitude is as long as the centre's latitude makes it: the picture is not stretched
 // east-west.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CaseName.h"
 #include "corvandel-sim/SimCoordinates.h"
 #include "simlink/WireFormat.h"
 #include "corvandel-sim/SimOptions.h"
@@ -16,10 +17,15 @@ namespace corvandel {
 namespace {
 
 struct FrequencyCase {
+  const char* Name;
   const char* Text;
   bool Valid;
   std::uint16_t Bcd;
 };
+
+void PrintTo(const FrequencyCase& c, std::ostream* out) {
+  *out << '"' << c.Text << '"';
+}
 
 class ComFrequency : public ::testing::TestWithParam<FrequencyCase> {};
 
@@ -34,17 +40,26 @@ TEST_P(ComFrequency, ReadsAsFourBcdDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComFrequency,
-    ::testing::Values(FrequencyCase{"118.25", true, 0x1825}, FrequencyCase{"121.755", true, 0x2175},
-                      FrequencyCase{"136.975", true, 0x3697}, FrequencyCase{"118", true, 0x1800},
-                      FrequencyCase{"118.2", true, 0x1820}, FrequencyCase{"117.99", false, 0},
-                      FrequencyCase{"137.00", false, 0}, FrequencyCase{"118.", false, 0},
-                      FrequencyCase{"1a8.25", false, 0}, FrequencyCase{"118,25", false, 0},
-                      FrequencyCase{"118.2555", false, 0}, FrequencyCase{"", false, 0}));
+    ::testing::Values(FrequencyCase{"TwoDecimals", "118.25", true, 0x1825},
+                      FrequencyCase{"ThirdDecimalDropped", "121.755", true, 0x2175},
+                      FrequencyCase{"TopOfBand", "136.975", true, 0x3697},
+                      FrequencyCase{"NoDecimals", "118", true, 0x1800},
+                      FrequencyCase{"OneDecimal", "118.2", true, 0x1820},
+                      FrequencyCase{"BelowBand", "117.99", false, 0}, FrequencyCase{"AboveBand", "137.00", false, 0},
+                      FrequencyCase{"PointWithoutDecimals", "118.", false, 0},
+                      FrequencyCase{"Letter", "1a8.25", false, 0}, FrequencyCase{"Comma", "118,25", false, 0},
+                      FrequencyCase{"FourDecimals", "118.2555", false, 0}, FrequencyCase{"Empty", "", false, 0}),
+    test::CaseName());
 
 struct PositionCase {
+  const char* Name;
   bool Latitude;
   double Degrees;
 };
+
+void PrintTo(const PositionCase& c, std::ostream* out) {
+  *out << (c.Latitude ? "latitude " : "longitude ") << c.Degrees;
+}
 
 class PositionEncoding : public ::testing::TestWithParam<PositionCase> {};
 
@@ -65,11 +80,16 @@ TEST_P(PositionEncoding, ReadsBackThroughTheConsolesFormula) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PositionEncoding,
-                         ::testing::Values(PositionCase{true, 49.49867}, PositionCase{true, -33.95},
-                                           PositionCase{true, 0.0}, PositionCase{true, -0.0000001},
-                                           PositionCase{true, 89.9}, PositionCase{false, 11.0775},
-                                           PositionCase{false, -70.8125}, PositionCase{false, 179.999},
-                                           PositionCase{false, -0.5}));
+                         ::testing::Values(PositionCase{"LatitudeNorth", true, 49.49867},
+                                           PositionCase{"LatitudeSouth", true, -33.95},
+                                           PositionCase{"LatitudeZero", true, 0.0},
+                                           PositionCase{"LatitudeJustSouth", true, -0.0000001},
+                                           PositionCase{"LatitudeNearPole", true, 89.9},
+                                           PositionCase{"LongitudeEast", false, 11.0775},
+                                           PositionCase{"LongitudeWest", false, -70.8125},
+                                           PositionCase{"LongitudeNearDateLine", false, 179.999},
+                                           PositionCase{"LongitudeJustWest", false, -0.5}),
+                         test::CaseName());
 
 TEST(SimLineReader, SplitsLinesAndDropsOverlongOnes) {
   std::vector<std::string> lines;
@@ -136,6 +156,10 @@ struct CoordinateCase {
   double Degrees;
 };
 
+void PrintTo(const CoordinateCase& c, std::ostream* out) {
+  *out << '"' << c.Text << '"';
+}
+
 class CoordinateText : public ::testing::TestWithParam<CoordinateCase> {};
 
 TEST_P(CoordinateText, ReadsAsTheConsoleReadsIt) {
@@ -153,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CoordinateCase{"S33 57.00", true, -33.95}, CoordinateCase{"49.4978", true, 49.4978},
                       CoordinateCase{"-9.25", true, -9.25}, CoordinateCase{"NE49 1.0", true, 0.0},
                       CoordinateCase{"", false, 0}, CoordinateCase{"N49", false, 0},
-                      CoordinateCase{"N49 x", false, 0}, CoordinateCase{"abc", false, 0}));
+                      CoordinateCase{"N49 x", false, 0}, CoordinateCase{"abc", false, 0}),
+    [](const auto& p) { return test::TestNameOf(p.param.Text); });
 
 }  // namespace
 }  // namespace corvandel

@@ -28,6 +28,10 @@ struct DesignatorCase {
   int Designator;
 };
 
+void PrintTo(const DesignatorCase& c, std::ostream* out) {
+  *out << '"' << c.Text << '"';
+}
+
 class RunwayDesignator : public ::testing::TestWithParam<DesignatorCase> {};
 
 TEST_P(RunwayDesignator, ReadsNumberAndSide) {

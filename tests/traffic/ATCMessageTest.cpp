@@ -58,6 +58,10 @@ struct RewriteCase {
   std::string Sent;
 };
 
+void PrintTo(const RewriteCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
 class RewriteTest : public MessageTest, public ::testing::WithParamInterface<RewriteCase> {};
 
 TEST_P(RewriteTest, ScriptResultIsWrittenAndReturned) {
@@ -133,6 +137,10 @@ struct FailureCase {
   std::string Message;
   std::string Sent;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class ScriptFailureTest : public MessageTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -97,8 +98,9 @@ TEST_F(MessageFormTest, COMColours) {
     const char* Typed;
     TColor Colour;
   };
-  for (const Case& c : {Case{"11825", kLime}, Case{"118.25", RGBColor(255, 0, 0)},
-                        Case{"11900", RGBColor(255, 0, 0)}, Case{"11825", kLime}}) {
+  // The frequency with its decimal point, as a user types it, is the same frequency.
+  for (const Case& c : {Case{"11825", kLime}, Case{"118.25", kLime}, Case{"118.30", RGBColor(255, 0, 0)},
+                        Case{"11900", RGBColor(255, 0, 0)}, Case{"118.255", kLime}, Case{"11825", kLime}}) {
     Form.COMEdit->setText(c.Typed);
     Form.COMTimerTimer();
     EXPECT_EQ(Form.COMShape->GetBrushColor(), c.Colour) << c.Typed;
@@ -165,6 +167,80 @@ TEST_F(MessageFormTest, FormKeyDownClearsEnterOnly) {
   Form.FormKeyDown(other, Qt::NoModifier);
   EXPECT_EQ(other, 65);
   EXPECT_EQ(LogLines(Form), QStringList({"Tower: "}));
+}
+
+struct COMTextCase {
+  const char* Name;
+  const char* Typed;
+  const char* Frequency;
+};
+
+void PrintTo(const COMTextCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class COMText : public ::testing::TestWithParam<COMTextCase> {};
+
+TEST_P(COMText, ReadsAsTheSimulatorReportsIt) {
+  EXPECT_EQ(COMFrequencyText(GetParam().Typed), QString::fromLatin1(GetParam().Frequency));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, COMText,
+    ::testing::Values(COMTextCase{"Digits", "12175", "12175"}, COMTextCase{"DecimalPoint", "121.75", "12175"},
+                      COMTextCase{"OneDecimal", "121.7", "12170"}, COMTextCase{"ThreeDecimals", "118.025", "11802"},
+                      COMTextCase{"Spaces", " 121.75 ", "12175"}, COMTextCase{"FourDecimals", "121.7555", "121.7555"},
+                      COMTextCase{"NoDecimals", "121.", "121."}, COMTextCase{"NotABand", "221.75", "221.75"},
+                      COMTextCase{"Letters", "12a.75", "12a.75"}, COMTextCase{"Empty", "", ""}),
+    CaseName());
+
+// The message window's place beside its owner on a 1280 x 1024 screen.
+struct PlaceCase {
+  const char* Name;
+  QRect Owner;
+  QPoint Expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class PlaceBeside : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceBeside, StaysOnTheScreenAndOffTheScope) {
+  const QRect screen(0, 0, 1280, 1024);
+  const QSize size(420, 260);
+  const PlaceCase& c = GetParam();
+  const QPoint at = PlaceBesideOwner(c.Owner, size, screen);
+  EXPECT_EQ(at, c.Expected);
+  EXPECT_TRUE(screen.contains(QRect(at, size)));
+  EXPECT_FALSE(QRect(at, size).contains(c.Owner.center()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceBeside,
+    ::testing::Values(PlaceCase{"RoomOnTheRight", QRect(10, 20, 809, 570), QPoint(819, 20)},
+                      PlaceCase{"RightEdgeBelow", QRect(400, 20, 809, 570), QPoint(400, 590)},
+                      PlaceCase{"BottomRightToTheLeft", QRect(460, 440, 809, 570), QPoint(40, 440)},
+                      PlaceCase{"OnlyAbove", QRect(200, 300, 880, 724), QPoint(200, 40)},
+                      PlaceCase{"MovedOntoTheScreen", QRect(10, 900, 809, 570), QPoint(819, 764)},
+                      PlaceCase{"NoRoomAnywhere", QRect(0, 0, 1280, 1024), QPoint(860, 764)},
+                      PlaceCase{"CentredTakesTheCornerCoveringLeast", QRect(235, 227, 809, 570), QPoint(860, 764)},
+                      PlaceCase{"LeftCornerCoversLess", QRect(300, 227, 809, 570), QPoint(0, 764)}),
+    CaseName());
+
+TEST_F(MessageFormTest, OpensBesideItsOwner) {
+  QWidget owner;
+  owner.setGeometry(10, 20, 300, 200);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  TMessageForm form(&owner);
+  form.resize(200, 150);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_FALSE(form.frameGeometry().intersects(owner.frameGeometry()))
+      << "the window stands beside the scope, not over it";
+  EXPECT_TRUE(owner.screen()->availableGeometry().contains(form.frameGeometry()));
 }
 
 }  // namespace

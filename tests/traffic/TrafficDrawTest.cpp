@@ -130,6 +130,10 @@ struct LabelCase {
   std::optional<std::string> AltitudeLine;
 };
 
+void PrintTo(const LabelCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
 class LabelTest : public DrawTest, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(LabelTest, DotAndLabelLines) {
@@ -224,6 +228,10 @@ struct FilterCase {
   bool Drawn;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
 class FilterTest : public DrawTest, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(FilterTest, DrawnOrNot) {
@@ -305,6 +313,10 @@ struct OwnCase {
   bool ShowTaxi;
   bool Drawn;
 };
+
+void PrintTo(const OwnCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class OwnAircraftTest : public DrawTest, public ::testing::WithParamInterface<OwnCase> {};
 

@@ -245,6 +245,7 @@ TEST_F(PollTest, FailedExchangesNeitherAgeRecordsNorReplaceValues) {
 // Own position from the GPS doubles; a double reading exactly 0.0 falls back to the 64-bit field of
 // that value only.
 struct OwnPositionCase {
+  const char* Name;
   double GpsLatitude;
   double GpsLongitude;
   double GpsAltitudeM;
@@ -252,6 +253,10 @@ struct OwnPositionCase {
   double Longitude;
   double AltitudeFt;
 };
+
+void PrintTo(const OwnPositionCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class OwnPositionTest : public ControllerTest, public ::testing::WithParamInterface<OwnPositionCase> {};
 
@@ -278,12 +283,13 @@ TEST_P(OwnPositionTest, GpsValuesWithPerValueFallback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fallback, OwnPositionTest,
-    ::testing::Values(OwnPositionCase{49.5, 11.0, 1000.0, 49.5, 11.0, 3280.8399},
-                      OwnPositionCase{0.0, 11.0, 1000.0, kFallbackLatitude, 11.0, 3280.8399},
-                      OwnPositionCase{49.5, 0.0, 1000.0, 49.5, kFallbackLongitude, 3280.8399},
-                      OwnPositionCase{49.5, 11.0, 0.0, 49.5, 11.0, 1200.0},
-                      OwnPositionCase{0.0, 0.0, 0.0, kFallbackLatitude, kFallbackLongitude, 1200.0},
-                      OwnPositionCase{-33.9, -151.2, -10.0, -33.9, -151.2, -32.808399}));
+    ::testing::Values(OwnPositionCase{"AllGps", 49.5, 11.0, 1000.0, 49.5, 11.0, 3280.8399},
+                      OwnPositionCase{"LatitudeZero", 0.0, 11.0, 1000.0, kFallbackLatitude, 11.0, 3280.8399},
+                      OwnPositionCase{"LongitudeZero", 49.5, 0.0, 1000.0, 49.5, kFallbackLongitude, 3280.8399},
+                      OwnPositionCase{"AltitudeZero", 49.5, 11.0, 0.0, 49.5, 11.0, 1200.0},
+                      OwnPositionCase{"AllZero", 0.0, 0.0, 0.0, kFallbackLatitude, kFallbackLongitude, 1200.0},
+                      OwnPositionCase{"SouthWestBelowSea", -33.9, -151.2, -10.0, -33.9, -151.2, -32.808399}),
+    CaseName());
 
 TEST_F(PollTest, CallsignTimeGroundFlagAndCOM1OfTheOwnAircraft) {
   Emulator.Poke(fsoffset::kAirline, "Lufthansa", 10);
@@ -352,6 +358,10 @@ struct WeatherCase {
   const char* Station;
   bool Accepted;
 };
+
+void PrintTo(const WeatherCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class WeatherTest : public ControllerTest, public ::testing::WithParamInterface<WeatherCase> {};
 
@@ -443,6 +453,10 @@ struct ClosureCase {
   std::int32_t ClosedDesignator;
   std::vector<std::int32_t> ExpectedIds;  // the ids the requests carry, in list order
 };
+
+void PrintTo(const ClosureCase& c, std::ostream* out) {
+  *out << c.Name;
+}
 
 class ClosureTest : public ControllerTest, public ::testing::WithParamInterface<ClosureCase> {};
 

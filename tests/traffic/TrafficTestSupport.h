@@ -4,6 +4,7 @@
 // byte in little-endian order as the simulator lays them out, and a traffic controller polling it
 // through the loopback transport on a clock the test moves.
 
+#include "common/CaseName.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/SimlinkTestSupport.h"
 #include "traffic/TATC.h"
@@ -143,14 +144,6 @@ inline void AnswerWeather(TModuleEmulator& emulator, const TestWeather& weather)
     PutLe16(emulator, fsoffset::kWeather + fsoffset::kWeatherWindDirection, weather.WindDirection);
   });
 }
-
-// Names parameterised cases after their Name field.
-struct CaseName {
-  template <typename T>
-  std::string operator()(const ::testing::TestParamInfo<T>& info) const {
-    return info.param.Name;
-  }
-};
 
 // A date-time the test clock starts at (some day in 2023, 12:00).
 constexpr double kTestEpoch = 45000.5;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/CaseName.h"
 #include "xml/TTempFile.h"
 #include "xml/TTrickleBuf.h"
 #include "xml/TXMLObject.h"
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NoCloseInside", R"(<r><a x="1"</r>)", "{r}", 4, 11},
         ParseCase{"NoCloseAtTop", R"(<a x="1")", "", 4, 8},
         ParseCase{"SpecialTagsSkipped", R"(<?xml version="1.0"?><!-- c --><a/>)", "{a}", 0, 1},
-        ParseCase{"CommentEndsAtFirstGt", "<r><!-- a > b --></r>", R"({r="b -->"})", 0, 4}));
+        ParseCase{"CommentEndsAtFirstGt", "<r><!-- a > b --></r>", R"({r="b -->"})", 0, 4}),
+    [](const auto& p) { return test::TestNameOf(p.param.Label); });
 
 TEST(Reader, SpecialTagsGoToTheHandlerAndStayOutOfTheTree) {
   struct Call {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CaseName.h"
 #include "xml/TTempFile.h"
 #include "xml/TXMLObject.h"
 #include "xml/XMLReference.h"
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                   " <R>\r\n  <S>\r\n   <T/>\r\n  </S>\r\n </R>"},
         WriteCase{"QuotesDoubled", R"(<a t="say ""hi"""/>)", otFile, 0, R"(<A T="say ""hi""" />)"},
         WriteCase{"ListKeepsNameCase", "<r>v<c>w</c><e/></r>", otList, 0, "r = v\r\n c = w\r\n\r\n"},
-        WriteCase{"ListLeafIsEmpty", R"(<a x="1"/>)", otList, 0, ""}));
+        WriteCase{"ListLeafIsEmpty", R"(<a x="1"/>)", otList, 0, ""}),
+    [](const auto& p) { return test::TestNameOf(p.param.Label); });
 
 TEST(Writer, ChildrenComeBeforeAttributeChildrenAndSaveToStreamUsesMemo) {
   auto doc = Parsed("<r><lat>N49 29.87</lat><c/><none></none></r>");
