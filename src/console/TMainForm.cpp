@@ -488,9 +488,11 @@ void TMainForm::FormShow() {
     MessageForm = new TMessageForm(this);
     MessageForm->SetLink(FSUIPC.get());
     MessageForm->SetController(ATC.get());
-    // The function keys work from the message window too; its own F5 hides it.
+    // The function keys work from the message window too; its own F5 hides it. Letters stay with the
+    // message being typed: the main window's letter keys are not forwarded.
     new TKeyPreview(MessageForm, [this](QKeyEvent* event) {
-      return event->key() != Qt::Key_F5 && FormKeyDown(event->key());
+      const int key = event->key();
+      return key >= Qt::Key_F1 && key <= Qt::Key_F35 && key != Qt::Key_F5 && FormKeyDown(key);
     });
   }
   MessageForm->show();

@@ -567,8 +567,9 @@ TEST_F(OperatorTest, FunctionKeysWorkFromTheMessageWindow) {
     QTest::keyClick(MessageForm->MessageEdit, key);
     EXPECT_EQ(seen, dialogClass) << key;
   }
-  QTest::keyClicks(MessageForm->MessageEdit, "Hi");
-  EXPECT_EQ(MessageForm->MessageEdit->text(), QStringLiteral("Hi"));
+  // Letters are the message's, also those the main window takes as its display keys.
+  QTest::keyClicks(MessageForm->MessageEdit, "Hi RATVP");
+  EXPECT_EQ(MessageForm->MessageEdit->text(), QStringLiteral("Hi RATVP"));
   QTest::keyClick(MessageForm->MessageEdit, Qt::Key_F5);
   EXPECT_FALSE(MessageForm->isVisible());
 }

@@ -96,7 +96,7 @@ TEST_F(ConsoleRecordingTest, RingHoldsEveryAppliedPollAndTheOperatorsCommands) {
   Connect();
   TickPolls(2);
   form.RemoveAircraft(5000);
-  form.CloseRunway(28, QStringLiteral("L"));
+  form.CloseRunway(28, QString());
   MessageForm->MessageEdit->setText(QStringLiteral("descend FL100"));
   QTest::keyClick(MessageForm->MessageEdit, Qt::Key_Return);
   ASSERT_TRUE(Emulator.PressHotKey(TMessageForm::kRogerKey));
@@ -138,7 +138,7 @@ TEST_F(ConsoleRecordingTest, RingHoldsEveryAppliedPollAndTheOperatorsCommands) {
   EXPECT_EQ(commands[0].Callsign, "DLH123");
   EXPECT_EQ(commands[1].Kind, TCommandKind::RunwayClosure);
   EXPECT_EQ(commands[1].Runway, 28);
-  EXPECT_EQ(commands[1].Designator, wire::kDesignatorLeft);
+  EXPECT_EQ(commands[1].Designator, wire::kDesignatorNone);
   EXPECT_EQ(commands[2].Kind, TCommandKind::Message);
   EXPECT_EQ(commands[2].Typed, "descend FL100");
   EXPECT_EQ(commands[2].Text, "Nuernberg Radar: descend FL100");
