@@ -70,7 +70,9 @@ constexpr int kFrameHeight = 461;
 constexpr int kStatusRow1FromBottom = 52;
 constexpr int kStatusRow2FromBottom = 28;
 // The recording button and its state, at the right of the status line's first row.
-constexpr int kRecordLeft = 600;
+// The "Rec" button sits in the gap of the display options' second row, its state text left of them.
+constexpr int kRecordLeft = 712;
+constexpr int kRecordStateLeft = 530;
 
 constexpr const char* kScriptFile = "script.txt";
 constexpr const char* kAirportFile = "Airport.xml";
@@ -409,7 +411,7 @@ void TMainForm::BuildControls() {
   RecordButton = MakeSpeedButton(this, QStringLiteral("Rec"), 0, 0, 36, true);
   RecordButton->setToolTip(QStringLiteral("Start or stop a named recording (F8)"));
   connect(RecordButton, &QToolButton::clicked, this, &TMainForm::RecordButtonClick);
-  RecordLabel = MakeLabel(this, QString(), 0, 0, 160, value);
+  RecordLabel = MakeLabel(this, QString(), 0, 0, 70, value);
 
   VerbindenButton = new QPushButton(QStringLiteral("SHOW"), this);
   VerbindenButton->setVisible(false);
@@ -439,8 +441,8 @@ void TMainForm::LayOutStatusLine() {
     const int top = height() - (place.Row == 1 ? kStatusRow1FromBottom : kStatusRow2FromBottom);
     place.Label->move(place.Left, top);
   }
-  RecordButton->move(kRecordLeft, height() - kStatusRow1FromBottom - 3);
-  RecordLabel->move(kRecordLeft + RecordButton->width() + 6, height() - kStatusRow1FromBottom);
+  RecordButton->move(kRecordLeft, height() - kStatusRow2FromBottom);
+  RecordLabel->move(kRecordStateLeft, height() - kStatusRow2FromBottom);
   if (Tools != nullptr) Tools->LayOut(width(), height(), kFrameTop, DisplayFrame->height() + 2);
 }
 
