@@ -173,7 +173,9 @@ bool TFSUIPC::Process(std::uint32_t& code) {
   TSendOutcome outcome;
   for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
     outcome = Transport.Send(Window, Message, Atom, kSendTimeoutMs);
-    if (outcome.Delivered) break;
+    // A window that is gone never answers again, and an abandoned exchange is not tried again.
+    if (outcome.Delivered || outcome.LastError == kErrorWindowGone || outcome.LastError == kErrorAbandoned)
+      break;
     Transport.Sleep(kRetrySleepMs);
   }
 
@@ -218,6 +220,11 @@ void TFSUIPC::Close() {
       Process(code);
     }
   }
+  KeySlots.clear();
+  ReleaseLink();
+}
+
+void TFSUIPC::Drop() {
   KeySlots.clear();
   ReleaseLink();
 }
