@@ -21,7 +21,7 @@
 
 #include "common/TrafficTables.h"
 #include "corvandel-sim/SimAirportFile.h"
-#include "corvandel-sim/TSimEventLog.h"
+#include "simlink/TSimEventLog.h"
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"

@@ -8,19 +8,21 @@
 #include "radar/TDisplayFrame.h"
 #include "radar/TDisplaySettings.h"
 #include "radar/TRadarScreen.h"
-#include "simlink/FSOffsets.h"
 #include "simlink/TFSUIPC.h"
 #include "simlink/TLoopbackTransport.h"
 #include "simlink/TModuleEmulator.h"
+#include "simlink/TSimulatorModule.h"
+#include "simlink/TrafficState.h"
+#include "simlink/WireFormat.h"
 #include "traffic/TATC.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <bit>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #if CORVANDEL_SIMLINK_POSIX
 #include "common/PosixModuleRun.h"
@@ -32,47 +34,37 @@ namespace {
 constexpr double kCentreLatitude = 49.5;
 constexpr double kCentreLongitude = 11.0;
 
-void PutLe(std::uint8_t* bytes, std::uint64_t value, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+// A source for the module side that nothing asks anything of here.
+class TQuietSource : public TModuleSource {
+ public:
+  void RemoveRequested(std::int32_t) override {}
+  void TextShown(std::string_view, std::int16_t) override {}
+  std::optional<wire::TWeatherReply> WeatherRequested(std::string_view) override { return std::nullopt; }
+};
 
 // 192 aircraft on a grid over the scope, all in a labelled state, with the own aircraft airborne.
 void FillSimulator(TModuleEmulator& emulator) {
+  TWorldSnapshot snapshot;
   for (int n = 0; n < 192; ++n) {
-    const bool ground = n < 96;
-    const int index = n % 96;
-    std::uint8_t entry[40] = {};
-    std::uint8_t supplement[20] = {};
-    const float latitude = static_cast<float>(kCentreLatitude - 0.45 + 0.9 * (n / 16) / 12.0);
-    const float longitude = static_cast<float>(kCentreLongitude - 1.4 + 2.8 * (n % 16) / 16.0);
-    PutLe(entry, static_cast<std::uint32_t>(-(1000 + n)), 4);
-    PutLe(entry + 4, std::bit_cast<std::uint32_t>(latitude), 4);
-    PutLe(entry + 8, std::bit_cast<std::uint32_t>(longitude), 4);
-    PutLe(entry + 12, std::bit_cast<std::uint32_t>(static_cast<float>(2000 + 150 * n)), 4);
-    const std::string id = "DLH" + std::to_string(100 + n);
-    std::memcpy(entry + 22, id.c_str(), id.size());
-    entry[37] = static_cast<std::uint8_t>(139 + n % 4);
-    PutLe(entry + 38, 0x1825, 2);
-    std::memcpy(supplement + 8, "EDDN", 4);
-    std::memcpy(supplement + 12, "EDDF", 4);
-    supplement[16] = 28;
-    supplement[17] = 1;
-    emulator.Poke(ground ? fsoffset::GroundTrafficEntry(index) : fsoffset::AirborneTrafficEntry(index), entry,
-                  40);
-    emulator.Poke(
-        ground ? fsoffset::GroundTrafficSupplement(index) : fsoffset::AirborneTrafficSupplement(index),
-        supplement, 20);
+    TTrafficListing& listing = (n < 96 ? snapshot.Ground : snapshot.Airborne)[static_cast<std::size_t>(n % 96)];
+    listing.Entry.Id = -(1000 + n);
+    listing.Entry.LatitudeDeg = static_cast<float>(kCentreLatitude - 0.45 + 0.9 * (n / 16) / 12.0);
+    listing.Entry.LongitudeDeg = static_cast<float>(kCentreLongitude - 1.4 + 2.8 * (n % 16) / 16.0);
+    listing.Entry.AltitudeFt = static_cast<float>(2000 + 150 * n);
+    listing.Entry.ATCId = "DLH" + std::to_string(100 + n);
+    listing.Entry.State = static_cast<std::uint8_t>(trafficstate::kClimb + n % 4);
+    listing.Entry.COM1 = 0x1825;
+    listing.Supplement = {"EDDN", "EDDF", 28, wire::kDesignatorLeft};
   }
-  std::uint8_t value[8];
-  PutLe(value, std::bit_cast<std::uint64_t>(kCentreLatitude + 0.1), 8);
-  emulator.Poke(fsoffset::kGpsLatitude, value, 8);
-  PutLe(value, std::bit_cast<std::uint64_t>(kCentreLongitude + 0.1), 8);
-  emulator.Poke(fsoffset::kGpsLongitude, value, 8);
-  PutLe(value, std::bit_cast<std::uint64_t>(1500.0), 8);
-  emulator.Poke(fsoffset::kGpsAltitude, value, 8);
-  emulator.Poke(fsoffset::kAirline, "Lufthansa", 10);
-  emulator.Poke(fsoffset::kFlightNumber, "4711", 5);
+  snapshot.Own.LatitudeDeg = kCentreLatitude + 0.1;
+  snapshot.Own.LongitudeDeg = kCentreLongitude + 0.1;
+  snapshot.Own.AltitudeFt = 1500.0 * wire::kFeetPerMetre;
+  snapshot.Own.OnGround = false;
+  snapshot.Own.Airline = "Lufthansa";
+  snapshot.Own.FlightNumber = "4711";
+  TQuietSource source;
+  TSimEventLog log(nullptr);
+  TSimulatorModule(emulator, source, log).Publish(snapshot);
 }
 
 // A 1920 x 1080 scope at 50 NM around the centre airport with three rings, its static layer drawn.

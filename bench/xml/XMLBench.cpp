@@ -1,6 +1,8 @@
-// LoadFromStream of the world-scale airport file (about 10 MB, some 200,000 elements) side by side
-// with pugixml parsing the same bytes. pugixml refuses tag names that begin with a digit (runway
-// designators), so it parses a copy in which such names get an "R" in front (see WorldXml.h).
+// The world-scale airport file (about 10 MB, some 200,000 elements) loaded by our reader side by
+// side with pugixml: from a file as the programs load it (LoadFromFile against pugixml's load_file,
+// BM_FileSideBySide), and from bytes already in memory (LoadFromStream against load_buffer, which
+// copies them first). pugixml refuses tag names that begin with a digit (runway designators), so
+// it gets a copy in which such names have an "R" in front (see WorldXml.h).
 // pugixml is told the bytes are UTF-8 (they are plain ASCII) so that neither parser converts a
 // character set; BM_PugixmlDeclaredEncoding shows its default, which honours the file's declared
 // ISO-8859-1 and converts it to UTF-8. Destroying the trees is not timed; BM_*LoadAndFree time it.
@@ -11,14 +13,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <pugixml.hpp>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "WorldXml.h"
 #include "xml/TXMLObject.h"
@@ -63,6 +69,38 @@ std::unique_ptr<pugi::xml_document> LoadPugixml(pugi::xml_encoding encoding = pu
       doc->load_buffer(WorldForPugixml().data(), WorldForPugixml().size(), pugi::parse_default, encoding);
   if (!result) doc.reset();
   return doc;
+}
+
+// The world file unpacked to two temporary files, ours and pugixml's copy, removed at exit.
+struct TWorldFiles {
+  TWorldFiles() {
+    const std::string stem = (std::filesystem::temp_directory_path() /
+                              ("corvandel-bench-world-" + std::to_string(getpid()))).string();
+    Ours = stem + ".xml";
+    Pugixml = stem + "-pugixml.xml";
+    Ok = bench::UnpackWorldXml(Ours, false) && bench::UnpackWorldXml(Pugixml, true);
+  }
+  ~TWorldFiles() {
+    std::error_code ignored;
+    std::filesystem::remove(Ours, ignored);
+    std::filesystem::remove(Pugixml, ignored);
+  }
+  std::string Ours, Pugixml;
+  bool Ok = false;
+};
+
+const TWorldFiles& WorldFiles() {
+  static const TWorldFiles files;
+  return files;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  double median = *middle;
+  if (values.size() % 2 == 0) median = (median + *std::max_element(values.begin(), middle)) / 2.0;
+  return median;
 }
 
 bool CheckData(benchmark::State& state) {
@@ -152,6 +190,77 @@ void BM_SideBySide(benchmark::State& state) {
   state.counters["best_ratio"] = oursBest / pugixmlBest;
 }
 
+// Writes to every cache line of a buffer larger than the processor's caches, so that a load timed
+// after it finds nothing of its own data or of the last load's in the caches, as in a program that
+// loads the file once.
+void FlushCaches() {
+  static std::vector<unsigned char> scratch(256u << 20, 1);
+  for (std::size_t i = 0; i < scratch.size(); i += 64)
+    ++scratch[i];
+  benchmark::DoNotOptimize(scratch.data());
+}
+
+// LoadFromFile and pugixml's load_file in turn in every iteration, the one that goes first changing
+// each time. Each load starts with the caches flushed and its tree is destroyed right after it, so
+// that neither load finds the other's memory in the caches; both are timed on memory the process
+// already holds (see mallopt below). Timed in processor time (user and system: reading the file
+// counts), which other work on the machine disturbs less than wall time; the counters give the
+// median of each and the ratio of the medians, the median of the two loads' ratio within one
+// iteration (paired_ratio, which shifts in the machine's load affect least), and the medians and
+// their ratio in wall time.
+void BM_FileSideBySide(benchmark::State& state) {
+  const TWorldFiles& files = WorldFiles();
+  if (!files.Ok) {
+    state.SkipWithError("cannot unpack world.xml.gz from the shared data folder");
+    return;
+  }
+  const auto cpuMs = [] { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
+  const auto wallMs = [] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  std::vector<double> oursCpu, pugixmlCpu, oursWall, pugixmlWall, paired;
+  bool oursFirst = true;
+  const auto loadOurs = [&] {
+    FlushCaches();
+    const double cpu = cpuMs(), wall = wallMs();
+    auto doc = std::make_unique<TXMLObject>();
+    const bool read = static_cast<bool>(doc->LoadFromFile(files.Ours));
+    oursCpu.push_back(cpuMs() - cpu);
+    oursWall.push_back(wallMs() - wall);
+    return read && doc->ErrorCode == 0 && doc->GetChildCount() == 4;
+  };
+  const auto loadPugixml = [&] {
+    FlushCaches();
+    const double cpu = cpuMs(), wall = wallMs();
+    auto doc = std::make_unique<pugi::xml_document>();
+    const bool read =
+        static_cast<bool>(doc->load_file(files.Pugixml.c_str(), pugi::parse_default, pugi::encoding_utf8));
+    pugixmlCpu.push_back(cpuMs() - cpu);
+    pugixmlWall.push_back(wallMs() - wall);
+    return read;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool ok = oursFirst ? loadOurs() && loadPugixml() : loadPugixml() && loadOurs();
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("world.xml did not load");
+      break;
+    }
+    oursFirst = !oursFirst;
+    paired.push_back(oursCpu.back() / std::max(pugixmlCpu.back(), 1e-6));
+  }
+  state.counters["ours_ms"] = Median(oursCpu);
+  state.counters["pugixml_ms"] = Median(pugixmlCpu);
+  state.counters["ratio"] = Median(oursCpu) / Median(pugixmlCpu);
+  state.counters["paired_ratio"] = Median(paired);
+  state.counters["ours_wall_ms"] = Median(oursWall);
+  state.counters["pugixml_wall_ms"] = Median(pugixmlWall);
+  state.counters["wall_ratio"] = Median(oursWall) / Median(pugixmlWall);
+}
+
+BENCHMARK(BM_FileSideBySide)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_LoadFromStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlDeclaredEncoding)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 // Loads world.xml into a tree and prints the process's peak resident memory (VmHWM).
-//   xml_peak_memory          TXMLObject::LoadFromStream
+//   xml_peak_memory          TXMLObject::LoadFromFile
 //   xml_peak_memory pugixml  pugixml on its copy of the file (digit-led tag names get an "R")
 // The file is first unpacked to a temporary file a block at a time, so that the unpacking adds
 // nothing to the peak.
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,10 +51,12 @@ int main(int argc, char** argv) {
   std::cout << "file: " << size << " bytes\nbefore loading: " << StatusLine("VmHWM") << '\n';
   int status = 0;
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t startCpu = std::clock();
   const auto elapsed = [&] {
-    return std::to_string(
-               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()) +
-           " ms";
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - startCpu) / CLOCKS_PER_SEC;
+    return std::to_string(wallMs) + " ms (processor time " + std::to_string(cpuMs) + " ms)";
   };
   if (pugixml) {
     pugi::xml_document doc;
@@ -63,10 +66,14 @@ int main(int argc, char** argv) {
     std::cout << "after loading: " << StatusLine("VmHWM") << ", " << StatusLine("VmRSS") << '\n';
     status = result ? 0 : 1;
   } else {
-    std::ifstream stream(path, std::ios::binary);
     corvandel::TXMLObject doc;
-    doc.LoadFromStream(stream, size);
+    const corvandel::TXMLFileResult read = doc.LoadFromFile(path.string());
     const std::string took = elapsed();
+    if (!read) {
+      std::cerr << "cannot read " << path << ": " << read.Reason << '\n';
+      std::filesystem::remove(path);
+      return 1;
+    }
     std::cout << "TXMLObject: " << corvandel::XMLErrorDescription(doc.ErrorCode, doc.ErrorPos)
               << ", loaded in " << took << ", " << CountElements(doc) - 1 << " elements\n";
     std::cout << "after loading: " << StatusLine("VmHWM") << ", " << StatusLine("VmRSS") << '\n';

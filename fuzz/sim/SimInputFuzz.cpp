@@ -16,6 +16,7 @@
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
 #include "simlink/TModuleEmulator.h"
 
 namespace {
@@ -55,7 +56,7 @@ constexpr std::uint32_t kTargets[] = {
 
 void AppendU32(std::vector<std::uint8_t>& block, std::uint32_t value) {
   std::uint8_t bytes[4];
-  fsuipc::StoreU32(bytes, value);
+  wire::StoreU32(bytes, value);
   block.insert(block.end(), bytes, bytes + 4);
 }
 

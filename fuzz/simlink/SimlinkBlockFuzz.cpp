@@ -13,11 +13,13 @@
 #include "simlink/TFSUIPC.h"
 #include "simlink/TLoopbackTransport.h"
 #include "simlink/TModuleEmulator.h"
+#include "simlink/WireBytes.h"
 
 namespace {
 
 using namespace corvandel;
 using namespace corvandel::fsuipc;
+using corvandel::wire::LoadU32;
 
 void Check(bool condition) {
   if (!condition) std::abort();

@@ -3,7 +3,8 @@
 // in tests/xml. The first byte picks the setting: bit 0 a special-tag handler, bit 1 a derived
 // element class, bit 2 a document node that already has a child and a value, bit 3 a stretch of the
 // text (the next two bytes say how much to leave out at each end) instead of all of it, bit 4 a
-// load through a stream that holds the bytes in its buffer against one that hands them out singly.
+// load through a stream that holds the bytes in its buffer against one that hands them out singly,
+// and a load of a file holding the bytes against a stream load of them all.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "xml/TTempFile.h"
 #include "xml/TTrickleBuf.h"
 #include "xml/TXMLObject.h"
 #include "xml/XMLReference.h"
@@ -26,11 +28,15 @@ void Check(const std::string& diff, std::string_view what) {
   std::abort();
 }
 
+std::string Result(const corvandel::TXMLObject& doc) {
+  return std::to_string(doc.ErrorCode) + ":" + std::to_string(doc.ErrorPos) + ":" +
+         doc.AsString(0, corvandel::otFile);
+}
+
 std::string Loaded(std::istream& stream, std::int64_t count) {
   corvandel::TXMLObject doc;
   doc.LoadFromStream(stream, count);
-  return std::to_string(doc.ErrorCode) + ":" + std::to_string(doc.ErrorPos) + ":" +
-         doc.AsString(0, corvandel::otFile) + (stream.good() ? ":good" : ":ended");
+  return Result(doc) + (stream.good() ? ":good" : ":ended");
 }
 
 }  // namespace
@@ -68,6 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istream trickled(&trickle);
     if (Loaded(held, count) != Loaded(trickled, count)) {
       std::fprintf(stderr, "LoadFromStream differs between a held and a trickled stream\n");
+      std::abort();
+    }
+    const corvandel::TTempFile file(text);
+    corvandel::TXMLObject fromFile;
+    std::istringstream whole{std::string(text)};
+    corvandel::TXMLObject fromStream;
+    fromStream.LoadFromStream(whole, static_cast<std::int64_t>(text.size()));
+    if (!fromFile.LoadFromFile(file.Path()) || Result(fromFile) != Result(fromStream)) {
+      std::fprintf(stderr, "LoadFromFile differs from LoadFromStream over the same bytes\n");
       std::abort();
     }
   }

@@ -20,7 +20,6 @@
 #include "radar/TRadarScreen.h"
 #include "scripting/EScriptError.h"
 #include "scripting/TDCScripter.h"
-#include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TFSUIPC.h"
 #include "traffic/TATC.h"
@@ -559,9 +558,7 @@ void TMainForm::SelectAirport(const std::string& code) {
   RadarScreen->SetAirport(airport);
   RadarScreen->RebuildStaticLayer();
   ATC->SetAirport(airport);
-  std::uint16_t visibility = 0;
-  std::memcpy(&visibility, ATC->GetWeatherBlock().data() + fsoffset::kWeatherVisibility, sizeof visibility);
-  VisibilityLabel->setText(QString::number(visibility));
+  VisibilityLabel->setText(QString::number(ATC->GetReplyVisibility()));
 }
 
 // --- Key commands --------------------------------------------------------------------------------
@@ -640,24 +637,11 @@ void TMainForm::MessageWindowCommand() {
 }
 
 void TMainForm::RemoveAircraft(std::int32_t k) {
-  // The simulator's own id of the aircraft is -k (computed without overflow for every k).
-  const std::int32_t id = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(k));
-  const std::uint32_t parameter = fsoffset::kRemoveAircraftParamValue;
-  FSUIPC->Write(fsoffset::kRemoveAircraftId, fsoffset::kRemoveAircraftFieldSize, &id);
-  FSUIPC->Write(fsoffset::kRemoveAircraftParam1, fsoffset::kRemoveAircraftFieldSize, &parameter);
-  FSUIPC->Write(fsoffset::kRemoveAircraftParam2, fsoffset::kRemoveAircraftFieldSize, &parameter);
-  FSUIPC->Process();
+  ATC->RemoveAircraft(TATC::SimIdOfKey(k));
 }
 
 void TMainForm::CloseRunway(std::int32_t runway, const QString& designator) {
-  ATC->SetClosedRunway(runway);
-  if (designator == QLatin1String("L")) {
-    ATC->SetClosedDesignator(1);
-  } else if (designator == QLatin1String("R")) {
-    ATC->SetClosedDesignator(2);
-  } else if (designator == QLatin1String("C")) {
-    ATC->SetClosedDesignator(3);
-  }
+  ATC->CloseRunway(runway, designator.toStdString());
 }
 
 void TMainForm::HoldButtonClick() {

@@ -4,15 +4,10 @@
 #include "xml/TXMLObject.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <istream>
 #include <streambuf>
-#include <system_error>
 #include <utility>
 
 namespace corvandel {
@@ -146,19 +141,12 @@ TAirportFile::TAirportFile(std::string fileName) : FileName(std::move(fileName))
 TAirportFile::~TAirportFile() = default;
 
 void TAirportFile::Open(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    throw TAirportFileError("Cannot open file \"" + path + "\": it is a folder");
-  }
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw TAirportFileError("Cannot open file \"" + path + "\": " + std::strerror(errno));
-  stream.seekg(0, std::ios::end);
-  const std::streamoff size = stream.tellg();
-  stream.seekg(0, std::ios::beg);
-  if (size < 0 || !stream) throw TAirportFileError("Cannot read file \"" + path + "\"");
   Document = std::make_unique<TXMLObject>();
-  Document->LoadFromStream(stream, static_cast<std::int64_t>(size));
-  if (stream.bad()) throw TAirportFileError("Cannot read file \"" + path + "\"");
+  const TXMLFileResult read = Document->LoadFromFile(path);
+  if (!read) {
+    throw TAirportFileError((read.Opened ? "Cannot read file \"" : "Cannot open file \"") + path +
+                            "\": " + read.Reason);
+  }
   TakeGroups();
 }
 

@@ -2,6 +2,7 @@
 
 #include "radar/TDisplaySettings.h"
 #include "radar/TRadarScreen.h"
+#include "simlink/WireFormat.h"
 
 #include <cmath>
 
@@ -19,15 +20,6 @@ std::int32_t ToPixel(double value) {
   if (value > kPixelLimit) return static_cast<std::int32_t>(kPixelLimit);
   if (value < -kPixelLimit) return static_cast<std::int32_t>(-kPixelLimit);
   return static_cast<std::int32_t>(std::trunc(value));
-}
-
-constexpr double kTwoTo32 = 4294967296.0;
-
-// The simulator's fixed-point value: the low half is the fraction, added to a positive high half and
-// taken away from any other.
-double FixedPoint(std::int32_t high, std::uint32_t low) {
-  const double fraction = low / kTwoTo32;
-  return high > 0 ? high + fraction : high - fraction;
 }
 
 }  // namespace
@@ -95,15 +87,15 @@ void TFSObject::WriteLabel(TCanvas* canvas, TColor color, const std::string& lin
 }
 
 double TFSObject::LatitudeFromSim(std::int32_t high, std::uint32_t low) {
-  return FixedPoint(high, low) * 90.0 / 10001750.0;
+  return wire::DecodeLatitude({low, high});
 }
 
 double TFSObject::LongitudeFromSim(std::int32_t high, std::uint32_t low) {
-  return FixedPoint(high, low) * 360.0 / kTwoTo32;
+  return wire::DecodeLongitude({low, high});
 }
 
-double TFSObject::AltitudeFromSim(std::int32_t high, std::uint32_t /*low*/) {
-  return high;
+double TFSObject::AltitudeFromSim(std::int32_t high, std::uint32_t low) {
+  return wire::DecodeAltitude({low, high});
 }
 
 TCanvas* TFSObject::BeginSymbol(TRadarScreen* screen, const TColorPair& colors) const {

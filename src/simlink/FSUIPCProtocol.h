@@ -1,12 +1,12 @@
 #pragma once
 
 // The module's inter-process protocol: request block layout, limits, names, time-outs and the
-// result codes the client reports. The block is written and read as little-endian bytes.
+// result codes the client reports. The block is written and read as little-endian bytes
+// (simlink/WireBytes.h).
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace corvandel {
@@ -82,16 +82,6 @@ std::string MappingName(std::uint32_t processId, std::uint32_t sequence);
 // The identifier a transport without a window system hands out for a registered message name;
 // stable for a name, in the range 0xC000..0xFFFF like registered window messages.
 std::uint32_t RegisteredMessageId(const std::string& name);
-
-// Little-endian access to the block.
-inline std::uint32_t LoadU32(const std::uint8_t* at) {
-  std::uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-inline void StoreU32(std::uint8_t* at, std::uint32_t value) {
-  std::memcpy(at, &value, sizeof value);
-}
 
 }  // namespace fsuipc
 }  // namespace corvandel

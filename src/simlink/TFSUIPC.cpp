@@ -6,10 +6,14 @@
 
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
+#include "simlink/WireFormat.h"
 
 namespace corvandel {
 
 using namespace fsuipc;
+using wire::LoadU32;
+using wire::StoreU32;
 
 namespace {
 
@@ -265,7 +269,7 @@ void TFSUIPC::RegisterHotKey(std::int32_t key) {
     auto slot = std::make_unique<TKeySlot>();
     slot->RegisteredKey = key;
     slot->SlotIndex = i;
-    slot->SlotValue = {static_cast<std::uint8_t>(key & 0xFF), 0, fsoffset::kHotKeyFlagsClient, 0};
+    wire::THotKeySlot::Registration(static_cast<std::uint8_t>(key & 0xFF)).Encode(slot->SlotValue.data());
     Write(fsoffset::HotKeySlot(i), fsoffset::kHotKeySlotSize, slot->SlotValue.data(), code);
     if (Process(code)) KeySlots.push_back(std::move(slot));
     return;

@@ -5,10 +5,14 @@
 
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
+#include "simlink/WireFormat.h"
 
 namespace corvandel {
 
 using namespace fsuipc;
+using wire::LoadU32;
+using wire::StoreU32;
 
 namespace {
 
@@ -46,8 +50,8 @@ TModuleEmulator::TModuleEmulator()
     : ModuleVersion(kDefaultModuleVersion),
       SimulatorVersionWord(kDefaultSimulatorVersionWord),
       WindowClass(kModuleWindowClass) {
-  Set<std::uint32_t>(fsoffset::kModuleVersion, ModuleVersion);
-  Set<std::uint32_t>(fsoffset::kSimulatorVersion, SimulatorVersionWord);
+  StoreU32(Bytes.data() + fsoffset::kModuleVersion, ModuleVersion);
+  StoreU32(Bytes.data() + fsoffset::kSimulatorVersion, SimulatorVersionWord);
   SetHotKeySlotCount(kDefaultHotKeySlots);
 }
 
@@ -126,8 +130,8 @@ bool TModuleEmulator::Peek(std::uint32_t offset, void* data, std::size_t size) c
 void TModuleEmulator::AnswerVersionWords(std::uint32_t offset, std::uint32_t size) {
   if (Overlaps(offset, size, fsoffset::kModuleVersion,
                fsoffset::kSimulatorVersion + fsoffset::kSimulatorVersionSize)) {
-    Set<std::uint32_t>(fsoffset::kModuleVersion, ModuleVersion);
-    Set<std::uint32_t>(fsoffset::kSimulatorVersion, SimulatorVersionWord);
+    StoreU32(Bytes.data() + fsoffset::kModuleVersion, ModuleVersion);
+    StoreU32(Bytes.data() + fsoffset::kSimulatorVersion, SimulatorVersionWord);
   }
 }
 
@@ -135,8 +139,8 @@ void TModuleEmulator::AfterModuleWrite(std::uint32_t offset, std::uint32_t size)
   if (Overlaps(offset, size, fsoffset::kClientVersion,
                fsoffset::kClientVersion + fsoffset::kClientVersionSize)) {
     // The client's version shares its bytes with the signature half; the module keeps the signature.
-    ClientVersion = Get<std::uint16_t>(fsoffset::kClientVersion);
-    Set<std::uint32_t>(fsoffset::kSimulatorVersion, SimulatorVersionWord);
+    ClientVersion = wire::LoadU16(Bytes.data() + fsoffset::kClientVersion);
+    StoreU32(Bytes.data() + fsoffset::kSimulatorVersion, SimulatorVersionWord);
   }
   const std::int32_t active = ActiveHotKeySlots();
   if (active > 0 && Overlaps(offset, size, fsoffset::kHotKeySlots, fsoffset::HotKeySlot(active))) {
@@ -150,7 +154,7 @@ std::int32_t TModuleEmulator::ActiveHotKeySlots() const {
 
 void TModuleEmulator::SetHotKeySlotCount(std::int32_t count) {
   HotKeySlotCount = count;
-  Set<std::int32_t>(fsoffset::kHotKeySlotCount, count);
+  wire::StoreI32(Bytes.data() + fsoffset::kHotKeySlotCount, count);
 }
 
 void TModuleEmulator::UpdateHotKeyPressed() {
@@ -180,8 +184,7 @@ std::uint8_t TModuleEmulator::HotKeySlotKey(std::int32_t index) const {
 
 void TModuleEmulator::OccupyHotKeySlot(std::int32_t index, std::uint8_t keyCode) {
   if (index < 0 || index >= fsoffset::kHotKeySlotLimit) return;
-  const std::uint8_t value[fsoffset::kHotKeySlotSize] = {keyCode, 0, fsoffset::kHotKeyFlagsClient, 0};
-  Poke(fsoffset::HotKeySlot(index), value, sizeof value);
+  wire::THotKeySlot::Registration(keyCode).Encode(Bytes.data() + fsoffset::HotKeySlot(index));
 }
 
 void TModuleEmulator::FailSends(TSendFailure failure, int count) {

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
 #include "simlink/PosixLink.h"
 
 namespace corvandel {
@@ -269,12 +270,12 @@ bool TPosixModuleServer::Serve(TClient& client) {
   for (;;) {
     std::size_t need = kFrameHeaderSize;
     if (client.Filled >= kFrameHeaderSize) {
-      const std::uint32_t nameLength = fsuipc::LoadU32(client.Frame + 4);
+      const std::uint32_t nameLength = wire::LoadU32(client.Frame + 4);
       if (nameLength == 0 || nameLength > kMaxNameLength) return false;  // not our client
       need += nameLength;
     }
     if (client.Filled == need && need > kFrameHeaderSize) {
-      const std::uint32_t message = fsuipc::LoadU32(client.Frame);
+      const std::uint32_t message = wire::LoadU32(client.Frame);
       const std::string name(reinterpret_cast<const char*>(client.Frame + kFrameHeaderSize),
                              need - kFrameHeaderSize);
       client.Filled = 0;
@@ -312,7 +313,7 @@ bool TPosixModuleServer::HandleMessage(TClient& client, std::uint32_t message, c
       break;
   }
   std::uint8_t answer[kAnswerSize];
-  fsuipc::StoreU32(answer, result);
+  wire::StoreU32(answer, result);
   return send(client.Fd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) ==
          static_cast<ssize_t>(sizeof answer);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
 #include "simlink/PosixLink.h"
 
 namespace corvandel {
@@ -262,8 +263,8 @@ TSendOutcome TPosixTransport::Send(TTransportHandle window, std::uint32_t messag
 
   std::uint8_t frame[kFrameHeaderSize + kMaxNameLength];
   const std::string& mappingName = name->second;
-  fsuipc::StoreU32(frame, message);
-  fsuipc::StoreU32(frame + 4, static_cast<std::uint32_t>(mappingName.size()));
+  wire::StoreU32(frame, message);
+  wire::StoreU32(frame + 4, static_cast<std::uint32_t>(mappingName.size()));
   std::memcpy(frame + kFrameHeaderSize, mappingName.data(), mappingName.size());
   const std::size_t frameSize = kFrameHeaderSize + mappingName.size();
 
@@ -308,7 +309,7 @@ TSendOutcome TPosixTransport::Send(TTransportHandle window, std::uint32_t messag
   std::uint8_t answer[kAnswerSize];
   if (!Receive(connection, answer, sizeof answer, deadline, error)) return fail(error);
   outcome.Delivered = true;
-  outcome.Result = fsuipc::LoadU32(answer);
+  outcome.Result = wire::LoadU32(answer);
   return outcome;
 }
 

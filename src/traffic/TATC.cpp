@@ -5,19 +5,19 @@
 #include "scripting/ScriptDateTime.h"
 #include "scripting/TDCScripter.h"
 #include "simlink/TFSUIPC.h"
-#include "traffic/TrafficBytes.h"
+#include "simlink/TrafficState.h"
+#include "simlink/WireBytes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 namespace corvandel {
 
-using namespace trafficbytes;
+using namespace wire;
 
 namespace {
 
@@ -27,9 +27,6 @@ constexpr char kSendRoutine[] = "OnATCSend";
 constexpr char kUnknownVariable[] = "Unbekannte Variable in Script:";
 constexpr char kReadOnlyVariable[] = "Schreibgeschützte Variable in Script:";
 
-constexpr double kFeetPerMetre = 3.2808399;
-constexpr double kDegreesPerWindUnit = 0.0054932981762250;  // 360 / 65536, as 1 / 182.04
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMillisecondsPerDay = 86400000.0;
 
 std::string Lower(std::string text) {
@@ -137,10 +134,7 @@ std::string TATC::SendATCMessage(const std::string& text) {
   }
   const std::string sent = FitMessageArea(ATCMessage, kMessageAreaSize);
   if (Link != nullptr) {
-    std::uint8_t show[fsoffset::kMessageControlSize];
-    StoreU16(show, fsoffset::kMessageControlShow);
-    Link->Write(fsoffset::kMessageText, static_cast<std::uint32_t>(sent.size() + 1), sent.c_str());
-    Link->Write(fsoffset::kMessageControl, fsoffset::kMessageControlSize, show);
+    QueueTextDisplay(*Link, sent);
     Link->Process();
   }
   return sent;
@@ -222,10 +216,10 @@ void TATC::ReadOwnAircraft() {
   Longitude = gpsLongitudeDeg != 0.0 ? gpsLongitudeDeg
                                      : LongitudeFromSim(LoadI32(longitudeHigh), LoadU32(longitudeLow));
   const double gpsAltitudeM = LoadF64(gpsAltitude);
-  Altitude = gpsAltitudeM != 0.0 ? gpsAltitudeM * kFeetPerMetre
+  Altitude = gpsAltitudeM != 0.0 ? gpsAltitudeM * wire::kFeetPerMetre
                                  : AltitudeFromSim(LoadI32(altitudeHigh), LoadU32(altitudeLow));
   Name = Text(airline, kAirlineSize) + " " + Text(flightNumber, kFlightNumberSize);
-  LocalTime = (hour * 3600.0 + minute * 60.0 + second) / kSecondsPerDay;
+  LocalTime = DecodeTimeOfDay({hour, minute, second});
   OnGround = LoadI16(onGround);
   COM1 = LoadI16(com1);
 }
@@ -248,20 +242,20 @@ void TATC::ReadTraffic(double now) {
   if (!Link->Process()) return;
 
   for (std::size_t s = 0; s < Slots.size(); ++s) {
-    const TrafficEntry& entry = Slots[s];
-    const std::int32_t id = entry.Id();
+    const std::int32_t id = Slots[s].Id();
     // No magnitude of the most negative id fits a key; no real aircraft carries it.
     if (id == 0 || id == std::numeric_limits<std::int32_t>::min()) continue;
-    const TrafficSupplement& supplement = Supplements[s];
+    const TTrafficEntryData entry = TTrafficEntryData::Decode(Slots[s]);
+    const TTrafficSupplementData supplement = TTrafficSupplementData::Decode(Supplements[s]);
     if (TAircraft* aircraft = FindAircraft(id)) {
       UpdateAircraft(*aircraft, entry, supplement, now);
       continue;
     }
     auto aircraft = std::make_unique<TAircraft>();
     aircraft->Key = id < 0 ? -id : id;
-    aircraft->ATCId = entry.ATCId();
-    aircraft->Departure = supplement.Departure();
-    aircraft->Destination = supplement.Destination();
+    aircraft->ATCId = entry.ATCId;
+    aircraft->Departure = supplement.Departure;
+    aircraft->Destination = supplement.Destination;
     UpdateAircraft(*aircraft, entry, supplement, now);
     ByKey.emplace(aircraft->Key, aircraft.get());
     AircraftList.push_back(std::move(aircraft));
@@ -269,17 +263,17 @@ void TATC::ReadTraffic(double now) {
   AgeAircraft(now);
 }
 
-void TATC::UpdateAircraft(TAircraft& aircraft, const TrafficEntry& entry, const TrafficSupplement& supplement,
-                          double now) const {
-  aircraft.SimId = entry.Id();
-  aircraft.Heading = entry.Heading();
-  aircraft.State = entry.State();
-  aircraft.TrackLongitude = entry.Longitude();
-  aircraft.TrackLatitude = entry.Latitude();
-  aircraft.TrackAltitude = WholeFeet(entry.Altitude());
-  aircraft.RunwayNumber = supplement.RunwayNumber();
-  aircraft.RunwayDesignator = supplement.RunwayDesignator();
-  aircraft.COM1 = entry.COM1();
+void TATC::UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
+                          const TTrafficSupplementData& supplement, double now) const {
+  aircraft.SimId = entry.Id;
+  aircraft.Heading = entry.Heading;
+  aircraft.State = entry.State;
+  aircraft.TrackLongitude = entry.LongitudeDeg;
+  aircraft.TrackLatitude = entry.LatitudeDeg;
+  aircraft.TrackAltitude = WholeFeet(entry.AltitudeFt);
+  aircraft.RunwayNumber = supplement.RunwayNumber;
+  aircraft.RunwayDesignator = supplement.RunwayDesignator;
+  aircraft.COM1 = entry.COM1;
   aircraft.LastSeen = now;
 }
 
@@ -291,21 +285,23 @@ void TATC::AgeAircraft(double now) {
   }
 }
 
+void TATC::RemoveAircraft(std::int32_t simId) {
+  if (Link == nullptr) return;
+  QueueRemoveRequest(*Link, simId);
+  Link->Process();
+}
+
+std::int32_t TATC::SimIdOfKey(std::int32_t key) {
+  return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(key));
+}
+
 void TATC::RequestRunwayClosureRemovals() {
-  using namespace fsoffset;
   if (ClosedRunway < 0) return;
   for (const auto& aircraft : AircraftList) {
-    if (aircraft->State >= 136 || aircraft->RunwayNumber != ClosedRunway ||
+    if (!trafficstate::BeforeTaxiOut(aircraft->State) || aircraft->RunwayNumber != ClosedRunway ||
         aircraft->RunwayDesignator != ClosedDesignator)
       continue;
-    std::uint8_t id[kRemoveAircraftFieldSize];
-    std::uint8_t parameter[kRemoveAircraftFieldSize];
-    StoreU32(id, static_cast<std::uint32_t>(aircraft->SimId));
-    StoreU32(parameter, kRemoveAircraftParamValue);
-    Link->Write(kRemoveAircraftId, kRemoveAircraftFieldSize, id);
-    Link->Write(kRemoveAircraftParam1, kRemoveAircraftFieldSize, parameter);
-    Link->Write(kRemoveAircraftParam2, kRemoveAircraftFieldSize, parameter);
-    Link->Process();
+    RemoveAircraft(aircraft->SimId);
   }
 }
 
@@ -314,35 +310,39 @@ void TATC::ReadWeather() {
   Link->Read(kWeather, kWeatherSize, WeatherBlock.data());
   // A failed read left the request in the block; it holds no reply to take values from.
   if (!Link->Process() || Airport == nullptr) return;
-  const std::string station = Text(&WeatherBlock[kWeatherStation], kWeatherStationSize);
-  if (station != Airport->ICAO) return;
-  Pressure = LoadU16(&WeatherBlock[kWeatherPressure]);
-  Visibility = LoadU16(&WeatherBlock[kWeatherVisibility]);
-  Temperature = LoadI16(&WeatherBlock[kWeatherTemperature]);
-  WindSpeed = LoadU16(&WeatherBlock[kWeatherWindSpeed]);
-  WindDirection = LoadU16(&WeatherBlock[kWeatherWindDirection]);
+  const TWeatherReply reply = TWeatherReply::Decode(WeatherBlock.data());
+  if (reply.Station != Airport->ICAO) return;
+  Pressure = reply.Pressure;
+  Visibility = reply.Visibility;
+  Temperature = reply.Temperature;
+  WindSpeed = reply.WindSpeed;
+  WindDirection = reply.WindDirection;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Setters and getters
 
 void TATC::SetAirport(TAirport* airport) {
-  using namespace fsoffset;
   Airport = airport;
-  StoreU32(&WeatherBlock[kWeatherRequestWord], 0);
-  const std::string code = airport != nullptr ? airport->ICAO : std::string();
-  for (std::uint32_t i = 0; i < kWeatherStationSize; ++i)
-    WeatherBlock[kWeatherStation + i] = i < code.size() ? static_cast<std::uint8_t>(code[i]) : 0;
+  EncodeWeatherRequest(WeatherBlock.data(), airport != nullptr ? airport->ICAO : std::string());
+}
+
+void TATC::CloseRunway(std::int32_t number, const std::string& designator) {
+  SetClosedRunway(number);
+  std::uint8_t code = kDesignatorNone;
+  if (!designator.empty() && ParseDesignator(designator, code)) SetClosedDesignator(code);
 }
 
 std::int32_t TATC::GetWindDirection() const {
-  return static_cast<std::int32_t>(std::trunc(WindDirection * kDegreesPerWindUnit));
+  return TWeatherReply::WindDirectionDeg(WindDirection);
+}
+
+std::int32_t TATC::GetReplyVisibility() const {
+  return WeatherVisibility(WeatherBlock.data());
 }
 
 std::string TATC::GetCOMFrequency() const {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(static_cast<std::uint16_t>(COM1)));
-  return std::string("1") + digits;
+  return Com1Digits(static_cast<std::uint16_t>(COM1));
 }
 
 }  // namespace corvandel

@@ -2,10 +2,11 @@
 
 #include "radar/TTrafficSource.h"
 #include "simlink/FSOffsets.h"
+#include "simlink/TrafficEntry.h"
+#include "simlink/TrafficSupplement.h"
+#include "simlink/WireFormat.h"
 #include "traffic/TAircraft.h"
 #include "traffic/TLabelMode.h"
-#include "traffic/TrafficEntry.h"
-#include "traffic/TrafficSupplement.h"
 
 #include <array>
 #include <cstdint>
@@ -71,6 +72,13 @@ class TATC : public TTrafficSource {
   // The record of a simulator id (matched by its magnitude); null when there is none.
   TAircraft* FindAircraft(std::int32_t id);
 
+  // Asks the simulator to remove the aircraft with this simulator id: the remove request in one
+  // batch. The delete command and the runway closure both go through here.
+  void RemoveAircraft(std::int32_t simId);
+  // The simulator id of the aircraft the operator knows by its key: the key negated (without
+  // overflow for any key).
+  static std::int32_t SimIdOfKey(std::int32_t key);
+
   // Projects every record's track position and the own position onto a drawing area of that size.
   void ProjectTraffic(std::int32_t width, std::int32_t height, double rangeNm, double centerLatitude,
                       double centerLongitude);
@@ -95,14 +103,20 @@ class TATC : public TTrafficSource {
   TAirport* GetAirport() const { return Airport; }
   void SetClosedRunway(std::int32_t number) { ClosedRunway = number; }
   void SetClosedDesignator(std::int32_t designator) { ClosedDesignator = designator; }
+  // The close-runway command: the runway number, and its designator when the text is "L", "R" or
+  // "C" (any other text keeps the designator set before).
+  void CloseRunway(std::int32_t number, const std::string& designator);
 
   // Simulator local time of day as a date-time fraction (hour:minute:second).
   double GetLocalTime() const { return LocalTime; }
-  std::int32_t GetVisibility() const { return Visibility / 100; }
-  std::int32_t GetPressure() const { return Pressure / 16; }
+  std::int32_t GetVisibility() const { return wire::TWeatherReply::VisibilityValue(Visibility); }
+  std::int32_t GetPressure() const { return wire::TWeatherReply::PressureValue(Pressure); }
   std::int32_t GetWindSpeed() const { return WindSpeed; }
   std::int32_t GetWindDirection() const;
   std::int32_t GetTemperature() const { return Temperature; }
+  // The visibility field of the weather block as it stands, undivided: the last reply's, whatever
+  // its station (what the console shows right after choosing an airport).
+  std::int32_t GetReplyVisibility() const;
   // "1" followed by COM1 as four upper-case hexadecimal digits (0x1825 gives "11825").
   std::string GetCOMFrequency() const;
 
@@ -129,8 +143,8 @@ class TATC : public TTrafficSource {
  private:
   void ReadOwnAircraft();
   void ReadTraffic(double now);
-  void UpdateAircraft(TAircraft& aircraft, const TrafficEntry& entry, const TrafficSupplement& supplement,
-                      double now) const;
+  void UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
+                      const TTrafficSupplementData& supplement, double now) const;
   void AgeAircraft(double now);
   void RequestRunwayClosureRemovals();
   void ReadWeather();

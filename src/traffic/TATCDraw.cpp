@@ -5,6 +5,8 @@
 #include "radar/TAirport.h"
 #include "radar/TDisplaySettings.h"
 #include "radar/TRadarScreen.h"
+#include "simlink/TrafficState.h"
+#include "simlink/WireFormat.h"
 #include "traffic/TATC.h"
 
 #include <cmath>
@@ -22,32 +24,15 @@ constexpr int kFirstLineDy = 8;
 constexpr int kAltitudeLineDy = 20;
 constexpr double kMinimumRangeNm = 1e-8;
 
-// Traffic state codes.
-constexpr int kFirstDrawnState = 136;
-constexpr int kLastDrawnState = 145;
-constexpr int kTaxiOutState = 136;
-constexpr int kTaxiInState = 145;
-constexpr int kFirstLabelledState = 139;
-constexpr int kLastLabelledState = 142;
 // From this altitude on the label is a flight level.
 constexpr std::int32_t kFlightLevelFromFt = 18000;
 
 bool Labelled(const TAircraft& aircraft) {
-  return aircraft.State >= kFirstLabelledState && aircraft.State <= kLastLabelledState;
+  return trafficstate::ShowsAltitude(aircraft.State);
 }
 
 std::string RunwayText(const TAircraft& aircraft) {
-  std::string text = "RWY " + std::to_string(aircraft.RunwayNumber);
-  switch (aircraft.RunwayDesignator) {
-    case 1:
-      return text + "L";
-    case 2:
-      return text + "R";
-    case 3:
-      return text + "C";
-    default:
-      return text;
-  }
+  return "RWY " + wire::RunwayText(aircraft.RunwayNumber, aircraft.RunwayDesignator);
 }
 
 std::string FirstLine(const TAircraft& aircraft, TLabelMode labelMode) {
@@ -119,8 +104,8 @@ bool TATC::Hidden(const TAircraft& aircraft) const {
   }
   if (UpperLimit > 0 && aircraft.TrackAltitude > UpperLimit) return true;
   if (LowerLimit > 0 && aircraft.TrackAltitude < LowerLimit) return true;
-  if (aircraft.State < kFirstDrawnState || aircraft.State > kLastDrawnState) return true;
-  if (!ShowTaxi && (aircraft.State == kTaxiOutState || aircraft.State == kTaxiInState)) return true;
+  if (!trafficstate::IsOnScope(aircraft.State)) return true;
+  if (!ShowTaxi && trafficstate::IsTaxiing(aircraft.State)) return true;
   return false;
 }
 

@@ -1,7 +1,12 @@
 #include "xml/TXMLObject.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
@@ -236,6 +241,60 @@ void TXMLObject::LoadFromStream(std::istream& stream, std::int64_t count) {
   }
   const std::string_view text(buffer.get(), static_cast<std::size_t>(size));
   XMLParse(text, 1, size);
+}
+
+TXMLFileResult TXMLObject::LoadFromFile(const std::string& path) {
+  TXMLFileResult result;
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    result.Reason = "it is a folder";
+    return result;
+  }
+  errno = 0;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    result.Reason = errno != 0 ? std::strerror(errno) : "it cannot be opened";
+    return result;
+  }
+  result.Opened = true;
+  // Only a file of known size is read, so that a device that never ends cannot exhaust memory.
+  const std::uintmax_t expected = std::filesystem::file_size(path, error);
+  if (error) {
+    result.Reason = "it is not a regular file";
+    return result;
+  }
+  // Unbuffered, so that the bytes go from the system straight into the document's buffer.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  // Room for one byte more than the file's size, so that the end shows in the same read; a file
+  // that grows meanwhile is read on to its end.
+  std::unique_ptr<char[]> buffer;
+  std::size_t size = 0;
+  try {
+    if (expected >= static_cast<std::uintmax_t>(std::numeric_limits<std::ptrdiff_t>::max() / 2)) {
+      throw std::bad_alloc();
+    }
+    std::size_t capacity = static_cast<std::size_t>(expected) + 1;
+    buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    for (;;) {
+      errno = 0;
+      size += std::fread(buffer.get() + size, 1, capacity - size, file.get());
+      if (size < capacity) break;
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::copy_n(buffer.get(), size, larger.get());
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+  } catch (const std::bad_alloc&) {
+    result.Reason = "it is too large to be held in memory";
+    return result;
+  }
+  if (std::ferror(file.get())) {
+    result.Reason = errno != 0 ? std::strerror(errno) : "a read failed";
+    return result;
+  }
+  XMLParse(std::string_view(buffer.get(), size), 1, static_cast<TXMLPos>(size));
+  result.Read = true;
+  return result;
 }
 
 void TXMLObject::PropAdd(std::string_view name, std::string_view value) {

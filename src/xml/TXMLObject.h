@@ -22,6 +22,18 @@ namespace corvandel {
 class TXMLArena;
 class TXMLObject;
 
+// What came of LoadFromFile. Read when the file was read whole and parsed (how the parse went is in
+// the element's ErrorCode and ErrorPos, as for any parse); otherwise Opened tells whether the file
+// could be opened at all, and Reason says in words why it could not be read ("No such file or
+// directory", "it is a folder", ...).
+struct TXMLFileResult {
+  bool Read = false;
+  bool Opened = false;
+  std::string Reason;
+
+  explicit operator bool() const { return Read; }
+};
+
 // Layout of the writer's output: otFile (LF, no indentation), otMemo (CR LF, one space per level),
 // otList ("name = value" lines, CR LF).
 enum TXMLOutputType : std::uint8_t { otFile = 0, otMemo = 1, otList = 2 };
@@ -124,6 +136,10 @@ class TXMLObject {
   // Reads count bytes from the stream's position and parses them into this element, appending to
   // the children it already has. When the stream ends early only the bytes it delivered are parsed.
   void LoadFromStream(std::istream& stream, std::int64_t count);
+  // Reads the file at path whole, once, into a buffer of its own and parses it there: the element
+  // ends up as LoadFromStream leaves it on a stream over the same file and its size. When the file
+  // cannot be opened or read to its end the element stays as it was and the result says why.
+  TXMLFileResult LoadFromFile(const std::string& path);
   void PropAdd(std::string_view name, std::string_view value);
   // The value of the last property of that name (ignoring case); when that is empty, the value of
   // the last direct child of that name; else empty. The reference lives until the tree changes.

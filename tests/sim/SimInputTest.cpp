@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvandel-sim/SimCoordinates.h"
-#include "corvandel-sim/SimEncoding.h"
+#include "simlink/WireFormat.h"
 #include "corvandel-sim/SimOptions.h"
 #include "corvandel-sim/TSimLineReader.h"
 
@@ -25,10 +25,10 @@ class ComFrequency : public ::testing::TestWithParam<FrequencyCase> {};
 
 TEST_P(ComFrequency, ReadsAsFourBcdDigits) {
   std::uint16_t bcd = 0xBEEF;
-  EXPECT_EQ(simencoding::ParseComFrequency(GetParam().Text, bcd), GetParam().Valid);
+  EXPECT_EQ(wire::ParseCom1(GetParam().Text, bcd), GetParam().Valid);
   if (GetParam().Valid) {
     EXPECT_EQ(bcd, GetParam().Bcd);
-    EXPECT_EQ(simencoding::FormatComFrequency(bcd).substr(0, 3), std::string(GetParam().Text).substr(0, 3));
+    EXPECT_EQ(wire::FormatCom1(bcd).substr(0, 3), std::string(GetParam().Text).substr(0, 3));
   }
 }
 
@@ -52,9 +52,9 @@ class PositionEncoding : public ::testing::TestWithParam<PositionCase> {};
 // positive high half, high - low / 2^32 otherwise.
 TEST_P(PositionEncoding, ReadsBackThroughTheConsolesFormula) {
   const PositionCase& c = GetParam();
-  const simencoding::TSplit64 split =
-      c.Latitude ? simencoding::EncodeLatitude(c.Degrees) : simencoding::EncodeLongitude(c.Degrees);
-  const double units = simencoding::DecodeSplit(split);
+  const wire::TSplit64 split =
+      c.Latitude ? wire::EncodeLatitude(c.Degrees) : wire::EncodeLongitude(c.Degrees);
+  const double units = wire::DecodeFixedPoint(split);
   const double degrees = c.Latitude ? units * 90.0 / 10001750.0 : units * 360.0 / 4294967296.0;
   EXPECT_NEAR(degrees, c.Degrees, 1e-7);
   if (c.Degrees < 0.0) {

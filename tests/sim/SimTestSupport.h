@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "corvandel-sim/SimAirportFile.h"
-#include "corvandel-sim/TSimEventLog.h"
+#include "simlink/TSimEventLog.h"
 #include "corvandel-sim/TSimWorld.h"
 
 namespace corvandel {

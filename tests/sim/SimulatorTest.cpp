@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "SimTestSupport.h"
-#include "corvandel-sim/SimEncoding.h"
-#include "corvandel-sim/SimStates.h"
+#include "simlink/WireFormat.h"
+#include "simlink/TrafficState.h"
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
@@ -125,11 +125,11 @@ TEST_F(SimulatorSession, TrafficTablesHoldTheModelAsTheConsoleReadsThem) {
     ASSERT_NE(aircraft, nullptr);
     EXPECT_EQ(slot < 100, aircraft->InGroundTable);
     EXPECT_EQ(slot % 100, aircraft->Slot);
-    EXPECT_EQ(simstate::IsGroundState(entry[kEntryState]), slot < 100);
+    EXPECT_EQ(trafficstate::IsGroundState(entry[kEntryState]), slot < 100);
     EXPECT_EQ(At<float>(entry, kEntryLatitude), static_cast<float>(aircraft->Position.LatitudeDeg));
     EXPECT_EQ(At<float>(entry, kEntryLongitude), static_cast<float>(aircraft->Position.LongitudeDeg));
     EXPECT_EQ(At<float>(entry, kEntryAltitude), static_cast<float>(aircraft->AltitudeFt));
-    EXPECT_EQ(At<std::uint16_t>(entry, kEntryHeading), simencoding::EncodeHeading(aircraft->HeadingDeg));
+    EXPECT_EQ(At<std::uint16_t>(entry, kEntryHeading), wire::EncodeHeading(aircraft->HeadingDeg));
     EXPECT_EQ(entry[kEntryAtcId + kEntryAtcIdSize - 1], 0) << "identification ends inside its field";
     EXPECT_EQ(Text(entry.data() + kEntryAtcId, kEntryAtcIdSize), aircraft->AtcId);
     EXPECT_EQ(entry[kEntryState], aircraft->State);
@@ -209,10 +209,10 @@ TEST_F(SimulatorSession, OwnAircraftReadsBackThroughBothEncodings) {
   };
   // The console's conversions of the 64-bit halves.
   const auto latitude = [](const Reading& r) {
-    return simencoding::DecodeSplit({r.LatLow, r.LatHigh}) * 90.0 / 10001750.0;
+    return wire::DecodeFixedPoint({r.LatLow, r.LatHigh}) * 90.0 / 10001750.0;
   };
   const auto longitude = [](const Reading& r) {
-    return simencoding::DecodeSplit({r.LonLow, r.LonHigh}) * 360.0 / 4294967296.0;
+    return wire::DecodeFixedPoint({r.LonLow, r.LonHigh}) * 360.0 / 4294967296.0;
   };
 
   Reading r = read();

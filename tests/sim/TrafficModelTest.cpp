@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "SimTestSupport.h"
-#include "corvandel-sim/SimStates.h"
 #include "corvandel-sim/TTrafficModel.h"
+#include "simlink/TrafficState.h"
 
 namespace corvandel {
 namespace {
 
-using namespace simstate;
+using namespace trafficstate;
 
 // --- Runway designators -----------------------------------------------------------------------
 

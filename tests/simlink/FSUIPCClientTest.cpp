@@ -8,11 +8,14 @@
 
 #include "SimlinkTestSupport.h"
 #include "simlink/FSOffsets.h"
+#include "simlink/WireBytes.h"
 
 namespace corvandel {
 namespace {
 
 using namespace fsuipc;
+using wire::LoadU32;
+using wire::StoreU32;
 
 std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
   std::vector<std::uint8_t> all;

@@ -10,12 +10,15 @@
 
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
 #include "simlink/TModuleEmulator.h"
 
 namespace corvandel {
 namespace {
 
 using namespace fsuipc;
+using wire::LoadU32;
+using wire::StoreU32;
 
 // Builds a raw request block record by record.
 class BlockBuilder {

@@ -11,6 +11,7 @@
 #include "PosixTestSupport.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
 #include "simlink/TFSUIPC.h"
 #include "simlink/TPosixTransport.h"
 
@@ -18,6 +19,8 @@ namespace corvandel {
 namespace {
 
 using namespace fsuipc;
+using wire::LoadU32;
+using wire::StoreU32;
 
 std::uint8_t Pattern(std::uint32_t offset) {
   return static_cast<std::uint8_t>(offset * 7 + 3);

@@ -20,6 +20,7 @@
 #include "common/TModuleServerThread.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/WireBytes.h"
 #include "simlink/PosixLink.h"
 #include "simlink/TFSUIPC.h"
 #include "simlink/TLinkThread.h"
@@ -31,6 +32,8 @@ namespace corvandel {
 namespace {
 
 using namespace fsuipc;
+using wire::LoadU32;
+using wire::StoreU32;
 
 // --- Runtime directory -------------------------------------------------------------------------------
 

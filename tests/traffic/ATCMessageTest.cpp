@@ -5,7 +5,7 @@
 #include "scripting/EScriptError.h"
 #include "scripting/TScriptValue.h"
 #include "traffic/ATCScriptDir.h"
-#include "traffic/TrafficBytes.h"
+#include "simlink/WireBytes.h"
 #include "traffic/TrafficTestSupport.h"
 
 #include <gmock/gmock.h>

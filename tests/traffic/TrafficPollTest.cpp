@@ -4,7 +4,7 @@
 #include "radar/TAirport.h"
 #include "scripting/ScriptDateTime.h"
 #include "scripting/TDCScripter.h"
-#include "traffic/TrafficBytes.h"
+#include "simlink/WireBytes.h"
 #include "traffic/TrafficTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -318,7 +318,7 @@ TEST_F(PollTest, SetAirportPrimesTheWeatherRequestWithThreeLetters) {
     PutLe16(Emulator, fsoffset::kWeather + fsoffset::kWeatherPressure, 16208);
   });
   ATC.Poll();
-  ASSERT_EQ(trafficbytes::LoadU32(&ATC.GetWeatherBlock()[fsoffset::kWeatherRequestWord]), 0xDEADBEEFu);
+  ASSERT_EQ(wire::LoadU32(&ATC.GetWeatherBlock()[fsoffset::kWeatherRequestWord]), 0xDEADBEEFu);
   Emulator.SetAfterWrite(nullptr);
   TAirport airport;
   airport.ICAO = "KSF";
@@ -327,7 +327,7 @@ TEST_F(PollTest, SetAirportPrimesTheWeatherRequestWithThreeLetters) {
   const auto& block = ATC.GetWeatherBlock();
   EXPECT_THAT(std::vector<std::uint8_t>(block.begin() + 4, block.begin() + 12),
               ElementsAre(0, 0, 0, 0, 'K', 'S', 'F', 0));
-  EXPECT_EQ(trafficbytes::LoadU16(&block[fsoffset::kWeatherPressure]), 16208);
+  EXPECT_EQ(wire::LoadU16(&block[fsoffset::kWeatherPressure]), 16208);
 
   Emulator.SetLogging(true);
   ATC.Poll();
@@ -475,9 +475,9 @@ TEST_P(ClosureTest, RemoveRequestsForExactlyTheMatchingRecords) {
     lastBatch = write.Batch;
     EXPECT_EQ(batch[1].Offset, fsoffset::kRemoveAircraftParam1);
     EXPECT_EQ(batch[2].Offset, fsoffset::kRemoveAircraftParam2);
-    EXPECT_EQ(trafficbytes::LoadU32(batch[1].Bytes.data()), 0x0000FFFFu);
-    EXPECT_EQ(trafficbytes::LoadU32(batch[2].Bytes.data()), 0x0000FFFFu);
-    ids.push_back(trafficbytes::LoadI32(write.Bytes.data()));
+    EXPECT_EQ(wire::LoadU32(batch[1].Bytes.data()), 0x0000FFFFu);
+    EXPECT_EQ(wire::LoadU32(batch[2].Bytes.data()), 0x0000FFFFu);
+    ids.push_back(wire::LoadI32(write.Bytes.data()));
   }
   EXPECT_EQ(ids, c.ExpectedIds);
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "xml/TTempFile.h"
 #include "xml/TXMLObject.h"
 #include "xml/XMLReference.h"
 
@@ -171,12 +173,26 @@ DiffOptions OptionsFor(int i, std::size_t size) {
   return options;
 }
 
+// The tree, result and layout-free text of a load, for comparing two ways of loading.
+std::string Loaded(const TXMLObject& doc) {
+  return std::to_string(doc.ErrorCode) + ":" + std::to_string(doc.ErrorPos) + ":" + xmlref::Dump(doc);
+}
+
 TEST(Differential, SmallDocumentsWithFaultsAgree) {
   DocumentGenerator generator(1234, false);
   for (int i = 0; i < 6000; ++i) {
     const std::string text = generator.Document();
     const std::string diff = CompareParse(text, OptionsFor(i, text.size()));
     ASSERT_EQ(diff, "") << "document " << i << ": " << Escaped(text);
+    if (i % 10 == 0) {
+      // A file holding the document loads as a stream over it does.
+      const TTempFile file(text);
+      TXMLObject fromFile, fromStream;
+      ASSERT_TRUE(fromFile.LoadFromFile(file.Path()));
+      std::istringstream stream(text);
+      fromStream.LoadFromStream(stream, static_cast<std::int64_t>(text.size()));
+      ASSERT_EQ(Loaded(fromFile), Loaded(fromStream)) << "document " << i << ": " << Escaped(text);
+    }
   }
 }
 

@@ -1,14 +1,16 @@
-// The reader: trees, error codes and positions, attributes, special tags, the factory, streams and
-// the nesting limit.
+// The reader: trees, error codes and positions, attributes, special tags, the factory, streams,
+// files and the nesting limit.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "xml/TTempFile.h"
 #include "xml/TTrickleBuf.h"
 #include "xml/TXMLObject.h"
 #include "xml/XMLReference.h"
@@ -45,6 +47,13 @@ TEST_P(ParseTable, GivesTreeAndResult) {
   EXPECT_EQ(CompareParse(c.Input, {}), "");
   EXPECT_EQ(CompareParse(c.Input, {.Handler = true}), "");
   EXPECT_EQ(CompareParse(c.Input, {.Derived = true}), "");
+  // A file holding the text loads to the same tree and result.
+  const TTempFile file(c.Input);
+  TXMLObject loaded;
+  EXPECT_TRUE(loaded.LoadFromFile(file.Path()));
+  EXPECT_EQ(Dump(loaded), c.Tree);
+  EXPECT_EQ(loaded.ErrorCode, c.Code);
+  EXPECT_EQ(loaded.ErrorPos, c.Pos);
 }
 
 // Positions count from 1; on success ErrorPos is what the last parsed element handed up.
@@ -159,6 +168,66 @@ TEST(Reader, LoadFromStreamLeavesTheStreamAsReadingTheBytesWould) {
       EXPECT_TRUE(stream->good());
       EXPECT_EQ(stream->peek(), tail.empty() ? std::char_traits<char>::eof() : 't');
     }
+  }
+}
+
+// A file load is a stream load of the whole file: it appends, and a handler or a derived class
+// sees what it would see there.
+TEST(Reader, LoadFromFileGivesWhatAStreamOverTheFileGives) {
+  const std::string text = "<?xml version=\"1.0\"?>\r\n<a x=\"1\"><b>v</b></a>\n<c/><!-- end --> tail";
+  const TTempFile file(text);
+  const auto load = [&](TXMLObject& doc, bool fromFile) {
+    std::vector<std::string> special;
+    doc.OnSpecialTag = [&special](TXMLObject& sender, TXMLObject& tag) {
+      special.push_back(sender.Name + tag.Name);
+    };
+    doc.ChildAdd("pre", "");
+    if (fromFile) {
+      const TXMLFileResult read = doc.LoadFromFile(file.Path());
+      EXPECT_TRUE(read.Read && read.Opened && read.Reason.empty());
+    } else {
+      std::istringstream stream(text);
+      doc.LoadFromStream(stream, static_cast<std::int64_t>(text.size()));
+    }
+    return Dump(doc) + " " + std::to_string(doc.ErrorCode) + ":" + std::to_string(doc.ErrorPos) + " " +
+           std::to_string(special.size());
+  };
+  TXMLObject fromStream, fromFile;
+  EXPECT_EQ(load(fromFile, true), load(fromStream, false));
+  EXPECT_EQ(Dump(fromFile), R"(="tail"{pre a(x="1"){b="v"} c})");
+  EXPECT_EQ(fromFile.GetChilds(1)->Parent, &fromFile);
+
+  long made = 0;
+  xmlref::TCountingXMLObject derived(&made);
+  EXPECT_TRUE(derived.LoadFromFile(file.Path()));
+  EXPECT_EQ(made, 5);  // a, b, c and the two special tags' temporary elements
+}
+
+TEST(Reader, AFileThatCannotBeReadLeavesTheElementAsItWasAndSaysWhy) {
+  const TTempFile folderInside("");
+  const std::string folder = std::filesystem::path(folderInside.Path()).parent_path().string();
+  struct TCase {
+    std::string Path;
+    std::string Reason;
+    bool Opened;
+  };
+  std::vector<TCase> cases = {
+      {folder + "/corvandel-no-such-folder/Airport.xml", "No such file or directory", false},
+      {folder, "it is a folder", false},
+  };
+  if (std::filesystem::exists("/dev/zero")) cases.push_back({"/dev/zero", "it is not a regular file", true});
+  for (const auto& c : cases) {
+    TXMLObject doc;
+    doc.ChildAdd("kept", "");
+    doc.ErrorCode = kXMLEndTagMissing;
+    doc.ErrorPos = 7;
+    const TXMLFileResult read = doc.LoadFromFile(c.Path);
+    EXPECT_FALSE(read) << c.Path;
+    EXPECT_EQ(read.Opened, c.Opened) << c.Path;
+    EXPECT_EQ(read.Reason, c.Reason);
+    EXPECT_EQ(Dump(doc), "{kept}");
+    EXPECT_EQ(doc.ErrorCode, kXMLEndTagMissing);
+    EXPECT_EQ(doc.ErrorPos, 7);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "corvandel-sim/SimAirportFile.h"
 
-#include <fstream>
+#include <string>
 #include <string_view>
 
 #include "corvandel-sim/SimCoordinates.h"
@@ -47,20 +47,12 @@ bool ReadRunway(const TXMLObject& element, TSimRunway& runway, std::string& prob
 
 bool LoadSimWorld(const std::string& path, TSimWorld& world, std::string& error) {
   world = TSimWorld{};
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = path + ": cannot be opened";
-    return false;
-  }
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size < 0) {
-    error = path + ": cannot be read";
-    return false;
-  }
   TXMLObject document;
-  document.LoadFromStream(file, size);
+  const TXMLFileResult read = document.LoadFromFile(path);
+  if (!read) {
+    error = path + (read.Opened ? ": cannot be read (" : ": cannot be opened (") + read.Reason + ")";
+    return false;
+  }
   if (document.ErrorCode != kXMLOk) {
     error = path + ": not well-formed XML (error " + std::to_string(document.ErrorCode) + " at byte " +
             std::to_string(document.ErrorPos) + ")";

@@ -7,7 +7,6 @@ namespace corvandel::simgeo {
 
 inline constexpr double kNmPerDegreeLatitude = 60.0;
 inline constexpr double kFeetPerNm = 6076.12;
-inline constexpr double kFeetPerMetre = 3.2808399;
 
 struct TPosition {
   double LatitudeDeg = 0.0;

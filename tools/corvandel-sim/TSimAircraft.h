@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "corvandel-sim/SimGeometry.h"
-#include "corvandel-sim/SimStates.h"
+#include "simlink/TrafficState.h"
 
 namespace corvandel {
 
@@ -22,7 +22,7 @@ struct TSimAircraft {
   std::string Departure;
   std::string Destination;
   TSimFlightKind Kind = TSimFlightKind::Departure;
-  std::uint8_t State = simstate::kParked;
+  std::uint8_t State = trafficstate::kParked;
 
   simgeo::TPosition Position;
   double AltitudeFt = 0.0;

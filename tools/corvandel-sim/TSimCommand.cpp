@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "corvandel-sim/SimEncoding.h"
+#include "simlink/WireFormat.h"
 
 namespace corvandel {
 
@@ -213,7 +213,7 @@ bool ParseSimCommand(std::string_view line, TSimCommand& command, std::string& e
   }
   if (verb == "com1") {
     command.Kind = TSimCommandKind::Com1;
-    if (words.size() != 2 || !simencoding::ParseComFrequency(words[1], command.Com1)) {
+    if (words.size() != 2 || !wire::ParseCom1(words[1], command.Com1)) {
       return Fail(error, "usage: com1 <118.00-136.99>, e.g. com1 118.25");
     }
     return true;

@@ -1,5 +1,7 @@
 #include "corvandel-sim/TSimWorld.h"
 
+#include "simlink/WireFormat.h"
+
 namespace corvandel {
 
 const TSimAirport* TSimWorld::FindAirport(std::string_view icao) const {
@@ -20,27 +22,16 @@ bool ParseRunwayDesignator(std::string_view text, std::uint8_t& number, std::uin
     ++digits;
   }
   if (digits == 0 || value < 1 || value > 36) return false;
-  std::uint8_t code = 0;
-  if (text.size() == digits + 1) {
-    switch (text[digits]) {
-      case 'L':
-        code = 1;
-        break;
-      case 'R':
-        code = 2;
-        break;
-      case 'C':
-        code = 3;
-        break;
-      default:
-        return false;
-    }
-  } else if (text.size() != digits) {
-    return false;
-  }
+  std::uint8_t code = wire::kDesignatorNone;
+  if (text.size() > digits + 1 || !wire::ParseDesignator(text.substr(digits), code)) return false;
   number = static_cast<std::uint8_t>(value);
   designator = code;
   return true;
+}
+
+std::string FormatRunway(std::uint8_t number, std::uint8_t designator) {
+  if (number == 0) return "-";
+  return wire::RunwayText(number, designator) + (designator > wire::kDesignatorCenter ? "?" : "");
 }
 
 }  // namespace corvandel

@@ -50,4 +50,8 @@ class TSimWorld {
 // "H1"), leaving number and designator 0.
 bool ParseRunwayDesignator(std::string_view text, std::uint8_t& number, std::uint8_t& designator);
 
+// A runway as the event log names it: "25L" for number 25 and designator 1, "-" for none, a "?" for
+// a designator code that names no side.
+std::string FormatRunway(std::uint8_t number, std::uint8_t designator);
+
 }  // namespace corvandel

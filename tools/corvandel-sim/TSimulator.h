@@ -1,18 +1,19 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "corvandel-sim/SimGeometry.h"
 #include "corvandel-sim/TSimCommand.h"
-#include "corvandel-sim/TSimEventLog.h"
 #include "corvandel-sim/TSimWeather.h"
 #include "corvandel-sim/TTrafficModel.h"
-#include "simlink/FSOffsets.h"
 #include "simlink/TModuleEmulator.h"
+#include "simlink/TModuleSource.h"
+#include "simlink/TSimEventLog.h"
+#include "simlink/TSimulatorModule.h"
 
 namespace corvandel {
 
@@ -35,17 +36,17 @@ struct TSimOwnAircraft {
   std::string FlightNumber = "CVA101";
 };
 
-// The stand-in simulator behind the module emulator: publishes the traffic model, the own aircraft
-// and the clock at the offsets the console reads, answers weather requests, carries out remove
-// requests, shows messages, presses hot keys, and logs every event. It knows nothing of the
-// transport; the program's main loop calls Tick once a second and hands it operator input.
-class TSimulator {
+// The stand-in simulator: the source behind the module side (TSimulatorModule) that publishes the
+// traffic model, the own aircraft and the clock, answers weather requests from its stations, carries
+// out remove requests, and has its pilot press hot keys; every event is logged. It knows nothing of
+// the transport; the program's main loop calls Tick once a second and hands it operator input.
+class TSimulator : private TModuleSource {
  public:
   // The world, the busy airport (one of the world's) and the log must outlive the simulator; the
   // simulator installs its hooks on the emulator and removes them when destroyed.
   TSimulator(TModuleEmulator& emulator, const TSimWorld& world, const TSimAirport& busy,
              const TSimSettings& settings, TSimEventLog& log);
-  ~TSimulator();
+  ~TSimulator() override;
   TSimulator(const TSimulator&) = delete;
   TSimulator& operator=(const TSimulator&) = delete;
 
@@ -73,16 +74,14 @@ class TSimulator {
   bool IsPaused() const { return Paused; }
 
  private:
-  void AfterWrite(std::uint32_t offset, std::uint32_t size);
-  void AfterBatch();
+  // What the clients ask through the module side.
+  void RemoveRequested(std::int32_t id) override;
+  void TextShown(std::string_view text, std::int16_t control) override;
+  std::optional<wire::TWeatherReply> WeatherRequested(std::string_view station) override;
 
   void PublishTables();
   void PublishOwnAircraft();
   void PublishClock();
-  void AnswerWeatherRequest();
-  void CarryOutRemoveRequest();
-  void ShowMessage();
-  void CompareHotKeySlots();
   void RemoveAircraft(std::int32_t id, std::string_view by);
   // Lets the busy airport's wind choose its runways; logs the runways in use when they changed.
   void ApplyBusyWind();
@@ -93,7 +92,6 @@ class TSimulator {
   void ListTraffic();
   void LogStatus();
 
-  TModuleEmulator& Emulator;
   const TSimWorld& World;
   const TSimAirport& Busy;
   TSimEventLog& Log;
@@ -105,12 +103,9 @@ class TSimulator {
   int Clock;
   bool Paused = false;
   std::size_t Clients = 0;
-
-  // Remove request words written in the batch being executed (bit per word).
-  unsigned RemoveWords = 0;
   std::set<std::int32_t> RemovedIds;  // removed or reported unknown: repeats stay quiet
-  std::string LastWeatherStation;
-  std::array<std::uint8_t, fsoffset::kHotKeySlotLimit * fsoffset::kHotKeySlotSize> HotKeyShadow{};
+  // Last: it calls back into the simulator from the emulator's hooks.
+  TSimulatorModule Module;
 };
 
 }  // namespace corvandel

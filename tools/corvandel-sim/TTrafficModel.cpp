@@ -4,12 +4,11 @@
 #include <cctype>
 #include <cmath>
 
-#include "corvandel-sim/SimEncoding.h"
 
 namespace corvandel {
 
 using namespace simgeo;
-using namespace simstate;
+using namespace trafficstate;
 
 namespace {
 
@@ -185,7 +184,7 @@ std::string TTrafficModel::ActiveRunwaysText() const {
   std::string text;
   for (int index : ActiveRunways) {
     if (!text.empty()) text += ',';
-    text += simencoding::FormatRunway(Runways[static_cast<std::size_t>(index)].Number,
+    text += FormatRunway(Runways[static_cast<std::size_t>(index)].Number,
                                       Runways[static_cast<std::size_t>(index)].DesignatorCode);
   }
   return text;

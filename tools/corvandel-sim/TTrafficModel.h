@@ -10,6 +10,7 @@
 #include "corvandel-sim/TSimAircraft.h"
 #include "corvandel-sim/TSimRandom.h"
 #include "corvandel-sim/TSimWorld.h"
+#include "simlink/FSOffsets.h"
 
 namespace corvandel {
 
@@ -22,7 +23,7 @@ namespace corvandel {
 // the airborne table, as the simulator's traffic tables do.
 class TTrafficModel {
  public:
-  static constexpr int kTableLength = 96;
+  static constexpr int kTableLength = fsoffset::kTrafficTableLength;
   static constexpr int kMaxTargetCount = 190;
   static constexpr double kStepSeconds = 1.0;
 

@@ -15,10 +15,10 @@
 
 #include "corvandel-sim/SimAirportFile.h"
 #include "corvandel-sim/SimOptions.h"
-#include "corvandel-sim/TSimEventLog.h"
 #include "corvandel-sim/TSimLineReader.h"
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/TSimEventLog.h"
 #include "simlink/TModuleEmulator.h"
 #include "simlink/TPosixModuleServer.h"
 

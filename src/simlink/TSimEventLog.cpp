@@ -1,4 +1,4 @@
-#include "corvandel-sim/TSimEventLog.h"
+#include "simlink/TSimEventLog.h"
 
 #include <cstdio>
 

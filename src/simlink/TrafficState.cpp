@@ -1,6 +1,6 @@
-#include "corvandel-sim/SimStates.h"
+#include "simlink/TrafficState.h"
 
-namespace corvandel::simstate {
+namespace corvandel::trafficstate {
 
 const char* StateName(std::uint8_t state) {
   switch (state) {
@@ -43,4 +43,4 @@ const char* StateName(std::uint8_t state) {
   }
 }
 
-}  // namespace corvandel::simstate
+}  // namespace corvandel::trafficstate

@@ -6,9 +6,9 @@
 
 namespace corvandel {
 
-// The simulator's event log: one line per event, "HH:MM:SS event field=value ...", the time being
-// the simulator's clock. Each line goes to the sink whole (the program's sink writes it to standard
-// output and flushes).
+// A simulator's event log (the stand-in simulator's, a bridge's): one line per event,
+// "HH:MM:SS event field=value ...", the time being the simulator's clock. Each line goes to the sink
+// whole (a program's sink writes it to standard output and flushes).
 class TSimEventLog {
  public:
   using TSink = std::function<void(const std::string& line)>;
