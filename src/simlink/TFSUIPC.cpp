@@ -228,6 +228,17 @@ void TFSUIPC::Close() {
   ReleaseLink();
 }
 
+bool TFSUIPC::ModuleThere() {
+  for (const char* windowClass : {kModuleWindowClass, kFallbackWindowClass}) {
+    const TTransportHandle window = Transport.FindModuleWindow(windowClass);
+    if (window != 0) {
+      Transport.ReleaseWindow(window);
+      return true;
+    }
+  }
+  return false;
+}
+
 void TFSUIPC::Drop() {
   KeySlots.clear();
   ReleaseLink();

@@ -58,6 +58,9 @@ class TFSUIPC {
   // True once per press of a registered key.
   bool HotKeyPressed(std::int32_t key);
 
+  // A module window can be found now (what Open looks for first); nothing is kept of it.
+  bool ModuleThere();
+
   bool IsOpen() const { return View != nullptr; }
   std::uint32_t GetFSUIPCVersion() const { return FSUIPCVersion; }
   std::uint32_t GetFSVersion() const { return FSVersion; }

@@ -45,8 +45,9 @@ class TLinkThread::TWatchedTransport final : public TFSUIPCTransport {
       // Any answer, even a refusal, shows a module that listens.
       Failing = false;
       Gone = false;
-    } else if (outcome.LastError != kErrorAbandoned) {
-      // An abandoned wait says nothing about the module; anything else is a failure.
+    } else if (outcome.LastError != kErrorAbandoned ||
+               std::chrono::steady_clock::now() - SendStarted > std::chrono::milliseconds(kAnswerOverdueMs)) {
+      // A wait abandoned early says nothing about the module; anything else is a failure.
       if (!Failing) FailingSince = SendStartedWall;
       Failing = true;
       if (outcome.LastError == kErrorWindowGone) Gone = true;
@@ -90,7 +91,7 @@ TLinkThread::TLinkThread(TFSUIPCTransport& transport, TPoster poster)
       Client(*Watched),
       Poster(std::move(poster)),
       Unfinished(std::make_shared<std::atomic<std::int64_t>>(0)),
-      Generation(std::make_shared<std::atomic<std::uint64_t>>(0)) {
+      CurrentGeneration(std::make_shared<std::atomic<std::uint64_t>>(0)) {
   Thread = std::thread([this] { Run(); });
 }
 
@@ -98,28 +99,42 @@ TLinkThread::~TLinkThread() {
   Shutdown();
 }
 
-void TLinkThread::Submit(TJob job, TDone done) {
+void TLinkThread::Submit(TJob job, TDone done, TDelivery delivery) {
   {
     std::lock_guard<std::mutex> guard(Lock);
-    if (Stopping) return;
+    if (Stopping) {
+      // The link is going away; an outcome owed is still told.
+      if (done && delivery == TDelivery::Always && Poster) {
+        Unfinished->fetch_add(1);
+        Post(std::move(done), CurrentGeneration->load(), true);
+      }
+      return;
+    }
     Unfinished->fetch_add(1);
-    Queue.push_back(TTask{std::move(job), std::move(done), Generation->load()});
+    Queue.push_back(TTask{std::move(job), std::move(done), CurrentGeneration->load(), delivery});
   }
   Wake.notify_one();
 }
 
 void TLinkThread::Abandon() {
-  std::lock_guard<std::mutex> guard(Lock);
-  Generation->fetch_add(1);
-  Unfinished->fetch_sub(static_cast<std::int64_t>(Queue.size()));
-  Queue.clear();
-  // Only a running job is freed; the next one starts with the transport resumed.
-  if (Running) Watched->Abandon();
+  std::deque<TTask> dropped;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    CurrentGeneration->fetch_add(1);
+    dropped.swap(Queue);
+    // Only a running job is freed; the next one starts with the transport resumed.
+    if (Running) Watched->Abandon();
+  }
+  for (TTask& task : dropped) {
+    if (task.Done && task.Delivery == TDelivery::Always && Poster) {
+      Post(std::move(task.Done), task.Generation, true);
+    } else {
+      Unfinished->fetch_sub(1);
+    }
+  }
 }
 
-void TLinkThread::Shutdown() {
-  if (!Thread.joinable()) return;
-  Abandon();
+void TLinkThread::Close() {
   Submit([this](TFSUIPC& client) {
     const TLinkHealth health = Watched->Health();
     if (health.Failing || health.ModuleGone) {
@@ -128,6 +143,12 @@ void TLinkThread::Shutdown() {
       client.Close();
     }
   });
+}
+
+void TLinkThread::Shutdown() {
+  if (!Thread.joinable()) return;
+  Abandon();
+  Close();
   {
     std::unique_lock<std::mutex> lock(Lock);
     Stopping = true;
@@ -153,10 +174,10 @@ void TLinkThread::ResetHealth() {
   Watched->ResetHealth();
 }
 
-void TLinkThread::Post(TDone done, std::uint64_t generation) {
-  Poster([done = std::move(done), generation, current = Generation, unfinished = Unfinished] {
-    if (current->load() == generation) done();
+void TLinkThread::Post(TDone done, std::uint64_t generation, bool always) {
+  Poster([done = std::move(done), generation, always, current = CurrentGeneration, unfinished = Unfinished] {
     unfinished->fetch_sub(1);
+    if (always || current->load() == generation) done();
   });
 }
 
@@ -178,13 +199,14 @@ void TLinkThread::Run() {
       // A job that fails (out of memory) loses its own results only; the link goes on.
     }
     bool post = false;
+    const bool always = task.Delivery == TDelivery::Always;
     {
       std::lock_guard<std::mutex> guard(Lock);
       Running = false;
-      post = task.Done && task.Generation == Generation->load() && Poster;
+      post = task.Done && (always || task.Generation == CurrentGeneration->load()) && Poster;
     }
     if (post) {
-      Post(std::move(task.Done), task.Generation);
+      Post(std::move(task.Done), task.Generation, always);
     } else {
       Unfinished->fetch_sub(1);
     }

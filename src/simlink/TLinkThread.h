@@ -47,7 +47,11 @@ class TLinkThread {
   using TJob = std::function<void(TFSUIPC& client)>;
   using TDone = std::function<void()>;
   using TPoster = std::function<void(TDone done)>;
-  using TClock = std::function<std::chrono::steady_clock::time_point()>;
+  // Whether a continuation runs when its job was abandoned (or dropped before it ran).
+  enum class TDelivery {
+    UnlessAbandoned,  // results that no longer matter after Abandon (a poll, a key check)
+    Always,           // an outcome the caller must learn either way (a message sent or not)
+  };
 
   // An exchange unanswered for this long counts as failing before it times out.
   static constexpr std::int64_t kAnswerOverdueMs = 1000;
@@ -63,13 +67,19 @@ class TLinkThread {
   TLinkThread& operator=(const TLinkThread&) = delete;
 
   // Queues `job`; after it ran, `done` (if any) goes to the poster. Never blocks.
-  void Submit(TJob job, TDone done = {});
+  void Submit(TJob job, TDone done = {}, TDelivery delivery = TDelivery::UnlessAbandoned);
   // Drops every queued job, makes the running one give up its exchange at once, and drops their
-  // continuations, including those already posted and not yet run. Later jobs run normally.
+  // continuations, including those already posted and not yet run, except those to be delivered
+  // always (they run without their job when it was dropped). Later jobs run normally.
   void Abandon();
-  // Closes the link on the thread, freeing the module's hot-key slots while the module answers (and
-  // only dropping the link when it does not), then ends the thread. Waits at most
-  // kShutdownPatienceMs for that before it abandons the exchanges. Harmless when done already.
+  // Counts Abandon calls: a job handed in under another count has been abandoned. Caller's thread.
+  std::uint64_t Generation() const { return CurrentGeneration->load(); }
+  // Queues closing the link: the module's hot-key slots are freed while the module answers; a link
+  // to a module that does not answer, or is gone, is only dropped.
+  void Close();
+  // Abandons what is queued or running, closes the link as Close does, then ends the thread. Waits
+  // at most kShutdownPatienceMs for the closing before it abandons that too. Harmless when done
+  // already.
   void Shutdown();
 
   // Nothing queued or running, and every continuation handed to the poster has run or was dropped.
@@ -85,10 +95,13 @@ class TLinkThread {
     TJob Job;
     TDone Done;
     std::uint64_t Generation = 0;
+    TDelivery Delivery = TDelivery::UnlessAbandoned;
   };
 
   void Run();
-  void Post(TDone done, std::uint64_t generation);
+  // Hands `done` to the poster; it runs there unless an Abandon came after `generation` (with
+  // `always` it runs in any case).
+  void Post(TDone done, std::uint64_t generation, bool always);
 
   std::unique_ptr<TWatchedTransport> Watched;
   TFSUIPC Client;
@@ -103,7 +116,7 @@ class TLinkThread {
   // Continuations handed out that have not run (or been dropped) yet.
   std::shared_ptr<std::atomic<std::int64_t>> Unfinished;
   // Counts Abandon calls; a continuation runs only while it is the generation of its job.
-  std::shared_ptr<std::atomic<std::uint64_t>> Generation;
+  std::shared_ptr<std::atomic<std::uint64_t>> CurrentGeneration;
   std::thread Thread;
 };
 

@@ -252,8 +252,8 @@ void TPosixModuleServer::Accept() {
       continue;
     }
     std::uint8_t hello[kHelloSize];
-    fsuipc::StoreU32(hello, kHelloMagic);
-    std::memcpy(hello + 4, &InstanceId, sizeof InstanceId);
+    wire::StoreU32(hello, kHelloMagic);
+    wire::StoreU64(hello + 4, InstanceId);
     // A new connection's buffer takes the few bytes at once.
     if (send(fd, hello, sizeof hello, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof hello)) {
       close(fd);

@@ -294,9 +294,8 @@ TSendOutcome TPosixTransport::Send(TTransportHandle window, std::uint32_t messag
   if (!connection.Greeted) {
     std::uint8_t hello[kHelloSize];
     if (!Receive(connection, hello, sizeof hello, deadline, error)) return fail(error);
-    if (fsuipc::LoadU32(hello) != kHelloMagic) return fail(EPROTO);  // not a module of ours
-    std::uint64_t instance = 0;
-    std::memcpy(&instance, hello + 4, sizeof instance);
+    if (wire::LoadU32(hello) != kHelloMagic) return fail(EPROTO);  // not a module of ours
+    const std::uint64_t instance = wire::LoadU64(hello + 4);
     if (connection.InstanceKnown && instance != connection.Instance) {
       // Another module serves in its place: this window's module is gone.
       connection.Gone = true;

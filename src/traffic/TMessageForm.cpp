@@ -2,6 +2,7 @@
 
 #include "controls/TmoxEdit.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "traffic/TATC.h"
 #include "traffic/TShape.h"
 
@@ -11,10 +12,13 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace corvandel {
 
@@ -126,7 +130,7 @@ TMessageForm::~TMessageForm() {
   if (MessageForm == this) MessageForm = nullptr;
 }
 
-void TMessageForm::SetLink(TFSUIPC* link) {
+void TMessageForm::SetLink(TLinkThread* link) {
   Link = link;
   COMShape->SetBrushColor(link != nullptr ? kIndicatorLinked : kIndicatorIdle);
 }
@@ -138,8 +142,12 @@ void TMessageForm::FormShow() {
 void TMessageForm::FormKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
   if (key == kKeyEnter) {
     if (Controller != nullptr) {
-      const std::string sent = Controller->SendATCMessage(MessageEdit->text().toStdString());
-      AddLine(QString::fromStdString(sent));
+      QPointer<TMessageForm> form(this);
+      Controller->SendATCMessage(MessageEdit->text().toStdString(), [form](const std::string& text, bool sent) {
+        if (!form) return;
+        const QString line = QString::fromStdString(text);
+        form->AddLine(sent ? line : QString::fromLatin1(kNotSentMark) + line);
+      });
     }
     MessageEdit->setFocus(Qt::OtherFocusReason);
     MessageEdit->setSelection(0,
@@ -156,9 +164,25 @@ void TMessageForm::COMTimerTimer() {
     COMShape->SetBrushColor(kIndicatorDetuned);
     return;
   }
-  if (Link->HotKeyPressed(kSayAgainKey)) AddLine(kSayAgain);
-  if (Link->HotKeyPressed(kRogerKey)) AddLine(kRoger);
   COMShape->SetBrushColor(kIndicatorTuned);
+  const bool asking = KeysAsked && KeysGeneration == Link->Generation();
+  if (asking || Link->Health().Failing) return;
+  // Both keys in one job, "Say Again" first; the presses come back into the log in that order.
+  auto pressed = std::make_shared<std::array<bool, 2>>();
+  KeysAsked = true;
+  KeysGeneration = Link->Generation();
+  QPointer<TMessageForm> form(this);
+  Link->Submit(
+      [pressed](TFSUIPC& client) {
+        (*pressed)[0] = client.HotKeyPressed(kSayAgainKey);
+        (*pressed)[1] = client.HotKeyPressed(kRogerKey);
+      },
+      [form, pressed] {
+        if (!form) return;
+        form->KeysAsked = false;
+        if ((*pressed)[0]) form->AddLine(kSayAgain);
+        if ((*pressed)[1]) form->AddLine(kRoger);
+      });
 }
 
 void TMessageForm::AddLine(const QString& line) {

@@ -5,9 +5,9 @@
 // thread, so that it outlives it.
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "simlink/TLinkThread.h"
 
@@ -17,8 +17,11 @@ class TLinkPump {
  public:
   TLinkThread::TPoster Poster() {
     return [this](TLinkThread::TDone done) {
-      std::lock_guard<std::mutex> guard(Lock);
-      Pending.push_back(std::move(done));
+      {
+        std::lock_guard<std::mutex> guard(Lock);
+        Pending.push_back(std::move(done));
+      }
+      Arrived.notify_one();
     };
   }
 
@@ -29,19 +32,21 @@ class TLinkPump {
     for (;;) {
       std::deque<TLinkThread::TDone> ready;
       {
-        std::lock_guard<std::mutex> guard(Lock);
+        std::unique_lock<std::mutex> lock(Lock);
+        // Jobs without a continuation finish silently: look again at least every millisecond.
+        Arrived.wait_for(lock, std::chrono::milliseconds(1), [this] { return !Pending.empty(); });
         ready.swap(Pending);
       }
       for (auto& done : ready)
         done();
       if (ready.empty() && link.Idle()) return true;
       if (std::chrono::steady_clock::now() > deadline) return false;
-      if (ready.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
  private:
   std::mutex Lock;
+  std::condition_variable Arrived;
   std::deque<TLinkThread::TDone> Pending;
 };
 

@@ -50,8 +50,9 @@ class OperatorTest : public ConsoleTest {
  protected:
   OperatorTest() { Folder.Write("script.txt", kRingScript); }
 
-  // The writes of the last executed batch.
-  std::vector<TModuleEmulator::TLoggedWrite> LastBatchWrites() const {
+  // The writes of the last executed batch, once the link has done what it was asked.
+  std::vector<TModuleEmulator::TLoggedWrite> LastBatchWrites() {
+    Settle();
     return Emulator.WritesInBatch(Emulator.BatchCount());
   }
 };
@@ -358,6 +359,7 @@ TEST_F(OperatorTest, F3WithATextThatIsNoNumberShowsTheConversionErrorAndSendsNot
   }
   EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error),
               ElementsAre("'' is not a valid integer value", "'-' is not a valid integer value"));
+  Settle();
   EXPECT_TRUE(Emulator.WriteLog().empty());
 }
 
@@ -368,6 +370,7 @@ TEST_F(OperatorTest, F3WithoutAConnectionSendsNothingAndSaysNothing) {
   Emulator.SetLogging(true);
   OnNextDialog([](QDialog* dialog) { QTest::keyClick(KeyTarget(dialog), Qt::Key_F3); });
   PressKey(Qt::Key_F3);
+  Settle();
   EXPECT_TRUE(Emulator.WriteLog().empty());
   EXPECT_TRUE(Recorder.Entries.empty());
 }

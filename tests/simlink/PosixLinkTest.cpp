@@ -325,7 +325,7 @@ class RawClient {
     std::uint8_t hello[posixlink::kHelloSize];
     Greeted = Connected && recv(Fd, hello, sizeof hello, MSG_WAITALL) == static_cast<ssize_t>(sizeof hello) &&
               LoadU32(hello) == posixlink::kHelloMagic;
-    if (Greeted) std::memcpy(&Instance, hello + 4, sizeof Instance);
+    if (Greeted) Instance = wire::LoadU64(hello + 4);
   }
   ~RawClient() { close(Fd); }
   void SendFrame(std::uint32_t message, std::uint32_t nameLength, const std::string& name) {
