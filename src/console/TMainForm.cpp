@@ -65,8 +65,8 @@ constexpr int kFrameHeight = 461;
 // The status line's two rows, measured from the bottom edge.
 constexpr int kStatusRow1FromBottom = 52;
 constexpr int kStatusRow2FromBottom = 28;
-// The link notice takes the rest of the first row.
-constexpr int kLinkStateLeft = 500;
+// The link notice takes the rest of the first row, clear of the "Rng:" caption.
+constexpr int kLinkStateLeft = 530;
 
 constexpr const char* kScriptFile = "script.txt";
 constexpr const char* kAirportFile = "Airport.xml";
@@ -367,7 +367,7 @@ void TMainForm::BuildControls() {
   Label4 = MakeLabel(this, QStringLiteral("Rng:"), 0, 0, 30, caption);
   // One short line about the simulator link when it needs saying (connecting, not answering,
   // restarted), beside the status values.
-  LinkState = MakeLabel(this, QString(), 0, 0, 300, kNoticeColor, true);
+  LinkState = MakeLabel(this, QString(), 0, 0, 300, kNoticeColor);
 
   VerbindenButton = new QPushButton(QStringLiteral("SHOW"), this);
   VerbindenButton->setVisible(false);
@@ -594,7 +594,7 @@ void TMainForm::LookForNewModule() {
                    NextModuleLook = std::chrono::system_clock::now() + std::chrono::milliseconds(kModuleLookMs);
                    return;
                  }
-                 ShowLinkNotice(TLinkNotice::Reopening, QStringLiteral("Simulator restarted; connecting again..."));
+                 ShowLinkNotice(TLinkNotice::Reopening, QStringLiteral("Simulator restarted; connecting..."));
                  CallScriptHandler("onGetFSVersion");
                  const auto version = static_cast<std::uint32_t>(ScriptHost.GetRequestedFSVersion());
                  auto code = std::make_shared<std::uint32_t>(fsuipc::kCodeOk);
@@ -614,12 +614,12 @@ void TMainForm::Reopened(std::uint32_t code) {
   if (code != fsuipc::kCodeOk) {
     std::string text = OpenErrorText(code);
     std::replace(text.begin(), text.end(), '\n', ' ');
-    ShowLinkNotice(TLinkNotice::ReopenFailed, QStringLiteral("Simulator restarted; connecting again failed: ") +
+    ShowLinkNotice(TLinkNotice::ReopenFailed, QStringLiteral("Simulator restarted; not connected: ") +
                                                   QString::fromStdString(text));
     NextModuleLook = now + std::chrono::milliseconds(kRetryReopenMs);
     return;
   }
-  ShowLinkNotice(TLinkNotice::Reopened, QStringLiteral("Simulator restarted; connected again at ") + ClockText(now));
+  ShowLinkNotice(TLinkNotice::Reopened, QStringLiteral("Simulator restarted; connected at ") + ClockText(now));
   ReopenedNoticeUntil = now + std::chrono::milliseconds(kReopenedNoticeMs);
 }
 
@@ -635,6 +635,8 @@ void TMainForm::ShowLinkNotice(TLinkNotice notice, const QString& text) {
   Notice = notice;
   if (LinkState->text() == text) return;
   LinkState->setText(text);
+  // A notice longer than the row is cut at the window's edge; its whole text is the tooltip.
+  LinkState->setToolTip(text);
   QColor color = kNoticeColor;
   if (notice == TLinkNotice::NotAnswering || notice == TLinkNotice::ReopenFailed) color = kTroubleColor;
   if (notice == TLinkNotice::Reopened) color = kRecoveredColor;

@@ -366,7 +366,7 @@ TEST_F(ConsoleWithSimulator, ARestartedSimulatorIsConnectedAgainWithVersionCheck
   ASSERT_NO_FATAL_FAILURE(StartSimulator());
   EXPECT_FALSE(WaitForEvent("client-connected", before).empty());
   EXPECT_FALSE(WaitForEvent("hotkey-registered slot=1 code=57", before).empty());
-  EXPECT_TRUE(RunUntil([&] { return ui.LinkState()->text().startsWith(QStringLiteral("Simulator restarted; connected again at")); }, 10s))
+  EXPECT_TRUE(RunUntil([&] { return ui.LinkState()->text().startsWith(QStringLiteral("Simulator restarted; connected at ")); }, 10s))
       << ui.LinkState()->text().toStdString();
   EXPECT_TRUE(RunUntil([&] { return VisibleAircraft() > 0; }, 10s));
 
