@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -54,7 +55,9 @@ using namespace std::chrono_literals;
 class TPaintGaps : public QObject {
  public:
   explicit TPaintGaps(QWidget* widget) : Widget(widget) { Widget->installEventFilter(this); }
-  ~TPaintGaps() override { Widget->removeEventFilter(this); }
+  ~TPaintGaps() override {
+    if (Widget) Widget->removeEventFilter(this);
+  }
   TPaintGaps(const TPaintGaps&) = delete;
   TPaintGaps& operator=(const TPaintGaps&) = delete;
 
@@ -76,7 +79,7 @@ class TPaintGaps : public QObject {
   qint64 LongestMs = 0;
 
  private:
-  QWidget* Widget;
+  QPointer<QWidget> Widget;
   QElapsedTimer Since;
 };
 
