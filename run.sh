@@ -6,14 +6,18 @@
 # The simulator's event log goes to this terminal and to build/run/sim.log; commands for it
 # ("key 9", "com1 118.25", "status", ... see build/release/bin/corvandel-sim --help) go into
 # the pipe build/run/sim-input, for example:   echo "key 9" > build/run/sim-input
+#
+# ./run.sh --flightgear starts FlightGear at PHNL instead, with the FlightGear bridge and the console
+# on PHNL's data (tools/corvandel-fgbridge/run-flightgear.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+[ "${1:-}" = "--flightgear" ] && exec tools/corvandel-fgbridge/run-flightgear.sh
 root=$PWD
 scripts/deps.sh run
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCORVANDEL_TESTS=OFF -DCORVANDEL_BENCH=OFF -DCORVANDEL_FUZZ=off >/dev/null
-cmake --build build/release -j "$jobs" --target corvandel corvandel-sim
+cmake --build build/release -j "$jobs" --target corvandel corvandel-sim corvandel-import
 bin=$root/build/release/bin
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -39,10 +39,11 @@ function(corvandel_library target)
   corvandel_warnings(${target})
 endfunction()
 
-# corvandel_test(<target> SOURCES ... [DEPS ...] [GUI])
-# A GoogleTest binary; every test case becomes one CTest test. GUI tests run offscreen.
+# corvandel_test(<target> SOURCES ... [DEPS ...] [GUI] [PROPERTIES <name> <value> ...])
+# A GoogleTest binary; every test case becomes one CTest test. GUI tests run offscreen. PROPERTIES
+# go to every test case (fixtures, resource locks).
 function(corvandel_test target)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(NOT ARG_GUI)
@@ -53,12 +54,13 @@ function(corvandel_test target)
     CORVANDEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     CORVANDEL_SHARED_DATA="${CORVANDEL_SHARED_DATA}")
   corvandel_warnings(${target})
-  set(env "QT_QPA_PLATFORM=offscreen"
-          "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-          "LSAN_OPTIONS=suppressions=${CORVANDEL_ROOT}/tests/lsan.supp:print_suppressions=0"
-          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  # The environment comes in through env(1) as the tests' launcher: gtest_discover_tests splits a
+  # list-valued ENVIRONMENT property into separate arguments, which lost all but its first entry and
+  # every property after it.
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1;LSAN_OPTIONS=suppressions=${CORVANDEL_ROOT}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()
 
 # corvandel_bench(<target> SOURCES ... [DEPS ...])

@@ -2,14 +2,19 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 namespace corvandel::bench {
 
-// The world-scale airport file from the shared data folder, unpacked into memory.
+// The world-scale airport file from the shared data folder, or the one $CORVANDEL_WORLD_FILE names
+// (plain or gzip, for example a world file written by corvandel-import), unpacked into memory.
 inline std::string ReadWorldFile() {
-  const std::string path = std::string(CORVANDEL_SHARED_DATA) + "/world.xml.gz";
+  const char* named = std::getenv("CORVANDEL_WORLD_FILE");
+  const std::string path = named != nullptr && *named != '\0'
+                               ? std::string(named)
+                               : std::string(CORVANDEL_SHARED_DATA) + "/world.xml.gz";
   gzFile file = gzopen(path.c_str(), "rb");
   if (file == nullptr) throw std::runtime_error("cannot open " + path);
   std::string text;

@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "common/SimWorld.h"
 #include "common/TrafficTables.h"
-#include "corvandel-sim/SimAirportFile.h"
 #include "simlink/TSimEventLog.h"
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSOffsets.h"
@@ -52,11 +52,7 @@ void TrafficPoll(benchmark::State& state, bool oneCore) {
   }
 
   TSimWorld world;
-  std::string error;
-  if (!LoadSimWorld(CORVANDEL_SAMPLE_AIRPORTS, world, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!bench::LoadWorld(state, CORVANDEL_SAMPLE_AIRPORTS, world)) return;
   TModuleEmulator emulator;
   TSimEventLog log(nullptr);
   TSimSettings settings;
@@ -68,6 +64,7 @@ void TrafficPoll(benchmark::State& state, bool oneCore) {
   char pattern[] = "/tmp/sim-bench-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   TPosixModuleServer server(emulator, dir);
+  std::string error;
   if (!server.Start(error)) {
     state.SkipWithError(error.c_str());
     return;

@@ -18,12 +18,16 @@
 #include "simlink/TrafficState.h"
 #include "simlink/WireFormat.h"
 #include "traffic/TATC.h"
+#include "traffic/TFlightLists.h"
+#include "traffic/TLabelPlacer.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <tuple>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -159,6 +163,120 @@ void BM_TrafficPictureOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrafficPictureOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The same cycle with every display option on: runways with the extended centreline of runway 28L
+// in use, a label for every aircraft, trails, speed vectors and label placement, and the flight
+// lists of the centre airport rebuilt after the poll. Goal: median at most 3 ms.
+void BM_TrafficCycleAllOptions(benchmark::State& state) {
+  TModuleEmulator emulator;
+  FillSimulator(emulator);
+  TLoopbackTransport transport(emulator);
+  TScope scope(transport);
+  if (!scope.Opened) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  for (const auto& [name, direction, east] : {std::tuple{"10L", 100, -0.03}, std::tuple{"28R", 280, 0.03},
+                                              std::tuple{"10R", 100, -0.03}, std::tuple{"28L", 280, 0.03}}) {
+    auto runway = std::make_unique<TRunway>();
+    runway->Name = name;
+    runway->Latitude = kCentreLatitude;
+    runway->Longitude = kCentreLongitude + east;
+    runway->Direction = direction;
+    runway->Length = 9000;
+    runway->Width = 150;
+    scope.Airport.Runways.push_back(std::move(runway));
+  }
+  scope.Settings.ShowRunways = true;
+  scope.Settings.LabelAllAircraft = true;
+  scope.Settings.ShowTrails = true;
+  scope.Settings.ShowSpeedVectors = true;
+  scope.Settings.PlaceLabels = true;
+  scope.Screen.RebuildStaticLayer();
+  // Polls a simulated second apart, so that every record has its trail.
+  double now = 46000.0;
+  scope.ATC.SetClock([&now] { return now; });
+  TFlightLists lists;
+  for (int warm = 0; warm < 6; ++warm) {
+    scope.Poll();
+    now += 1.0 / 86400.0;
+  }
+  for (auto _ : state) {
+    scope.Poll();
+    now += 1.0 / 86400.0;
+    lists.Update(scope.ATC.GetAircraftList(), &scope.Airport, scope.ATC.GetClosedRunway(),
+                 scope.ATC.GetClosedDesignator());
+    scope.Screen.ComposeLayers();
+    scope.Screen.DrawTraffic();
+    scope.Screen.Present();
+  }
+  state.counters["overlaps_usual"] = scope.ATC.GetUsualOverlaps();
+  state.counters["overlaps_placed"] = scope.ATC.GetPlacedOverlaps();
+}
+BENCHMARK(BM_TrafficCycleAllOptions)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly();
+
+// Label placement alone: 192 labels on 1920 x 1080, crowded in the middle third, each poll moving
+// every dot by a pixel. Goal: median at most 2 ms per poll.
+void BM_LabelPlacement192(benchmark::State& state) {
+  std::mt19937 random(192);
+  std::uniform_int_distribution<int> x(640, 1280);
+  std::uniform_int_distribution<int> y(360, 720);
+  std::vector<TLabelRequest> requests;
+  for (int key = 1; key <= 192; ++key)
+    requests.push_back({key, x(random), y(random), 44, 23});
+  TLabelPlacer placer;
+  std::vector<TLabelPlacement> placements;
+  int step = 0;
+  for (auto _ : state) {
+    for (TLabelRequest& request : requests)
+      request.DotX += (step % 2 == 0) ? 1 : -1;
+    ++step;
+    placer.Place(requests, 1920, 1080, placements);
+    benchmark::DoNotOptimize(placements.data());
+  }
+  std::vector<TLabelRect> usual;
+  std::vector<TLabelRect> placed;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    usual.push_back(TLabelPlacer::UsualBox(requests[i]));
+    placed.push_back(placements[i].Box);
+  }
+  state.counters["overlaps_usual"] = TLabelPlacer::CountOverlappingPairs(usual);
+  state.counters["overlaps_placed"] = TLabelPlacer::CountOverlappingPairs(placed);
+}
+BENCHMARK(BM_LabelPlacement192)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly();
+
+// The flight lists' update for 192 records: 96 departures of the centre airport over four runways
+// and 96 arrivals. Goal: median at most 1 ms per poll.
+void BM_FlightListsUpdate(benchmark::State& state) {
+  TAirport airport;
+  airport.ICAO = "EDDN";
+  airport.Latitude = kCentreLatitude;
+  airport.Longitude = kCentreLongitude;
+  std::vector<std::unique_ptr<TAircraft>> records;
+  for (int n = 0; n < 192; ++n) {
+    auto aircraft = std::make_unique<TAircraft>();
+    aircraft->Key = 1000 + n;
+    aircraft->ATCId = "DLH" + std::to_string(100 + n);
+    const bool departure = n < 96;
+    aircraft->Departure = departure ? "EDDN" : "EDDF";
+    aircraft->Destination = departure ? "EDDF" : "EDDN";
+    aircraft->State = static_cast<std::uint8_t>(departure ? trafficstate::kParked + n % 10 : trafficstate::kClimb + n % 7);
+    aircraft->RunwayNumber = static_cast<std::uint8_t>(n % 2 == 0 ? 10 : 28);
+    aircraft->RunwayDesignator = static_cast<std::uint8_t>(1 + n % 4 / 2);
+    aircraft->TrackLatitude = kCentreLatitude - 0.5 + n / 192.0;
+    aircraft->TrackLongitude = kCentreLongitude + 0.3 - n / 320.0;
+    aircraft->TrackAltitude = 1000 + 200 * n;
+    records.push_back(std::move(aircraft));
+  }
+  TFlightLists lists;
+  for (auto _ : state) {
+    lists.Update(records, &airport, 28, wire::kDesignatorLeft);
+    benchmark::DoNotOptimize(lists.Arrivals().data());
+  }
+  state.counters["departures"] = static_cast<double>(lists.Departures().size());
+  state.counters["arrivals"] = static_cast<double>(lists.Arrivals().size());
+}
+BENCHMARK(BM_FlightListsUpdate)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly();
 
 #if CORVANDEL_SIMLINK_POSIX
 void BM_TrafficCyclePosix(benchmark::State& state) {

@@ -2,6 +2,9 @@
 
 #include "console/TCommandDialog.h"
 
+#include <functional>
+
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -14,12 +17,22 @@ class TCloseRunwayForm : public TCommandDialog {
   Q_OBJECT
 
  public:
-  explicit TCloseRunwayForm(QWidget* owner);
+  // What the console says about the runway typed (its number and designator text): shown below
+  // the fields while the operator types, so that the effect is known before OK.
+  using TDescriber = std::function<QString(const QString& runway, const QString& designator)>;
+
+  explicit TCloseRunwayForm(QWidget* owner, TDescriber describer = {});
 
   TmoxEdit* RunwayEdit;      // integers only, empty at first
   QLineEdit* RunwayDesEdit;  // "L", "R" or "C"; upper case while typing
+  QLabel* EffectLabel;       // what OK will do ("3 aircraft in its queue will be removed")
   QPushButton* OKButton;
   QPushButton* CancelButton;
+
+ private:
+  void Describe();
+
+  TDescriber Describer;
 };
 
 // The live close-runway dialog, or null.

@@ -38,6 +38,14 @@ TDisplayScriptHost::TDisplayScriptHost(TDisplaySettings& settings) : Settings(se
     Variables.push_back({ring + "active", &RangeIndicatorActive[static_cast<std::size_t>(n)]});
   }
   Variables.push_back({"fsversion", &RequestedFSVersion});
+  Variables.push_back({"showrunways", &Options.ShowRunways});
+  Variables.push_back({"labelallaircraft", &Options.LabelAllAircraft});
+  Variables.push_back({"showtrails", &Options.ShowTrails});
+  Variables.push_back({"showspeedvectors", &Options.ShowSpeedVectors});
+  Variables.push_back({"placelabels", &Options.PlaceLabels});
+  Variables.push_back({"showintersections", &Options.ShowIntersections});
+  Variables.push_back({"intersectionradius", &Options.IntersectionRadius});
+  Variables.push_back({"showflightlists", &Options.ShowFlightLists});
 }
 
 void TDisplayScriptHost::Attach(TDCScripter& engine) {

@@ -13,7 +13,7 @@ namespace corvandel {
 
 class TDCScripter;
 
-// The host variables of the display script ("script.txt"): the 23 names a script may assign but
+// The host variables of the display script ("script.txt"): the 31 names a script may assign but
 // never read, and where each assignment lands. The names live in one table, in the order an
 // assignment is compared with them (objectcolor first, fsversion last); each entry knows its
 // type (integer or text) and its destination, which gives both the setter the engine calls and a
@@ -72,6 +72,20 @@ class TDisplayScriptHost {
   // The simulator version number the link insists on when connecting; 0 accepts any.
   std::int32_t GetRequestedFSVersion() const { return RequestedFSVersion; }
 
+  // The display options a script may switch on at start (non-zero: on); the console's buttons and
+  // keys take them over. Intersections are shown unless a script sets showintersections to 0.
+  struct TDisplayOptions {
+    std::int32_t ShowRunways = 0;
+    std::int32_t LabelAllAircraft = 0;
+    std::int32_t ShowTrails = 0;
+    std::int32_t ShowSpeedVectors = 0;
+    std::int32_t PlaceLabels = 0;
+    std::int32_t ShowIntersections = 1;
+    std::int32_t IntersectionRadius = 0;  // nautical miles; 0: all
+    std::int32_t ShowFlightLists = 0;     // when no saved state of the panel says otherwise
+  };
+  const TDisplayOptions& GetDisplayOptions() const { return Options; }
+
  private:
   using TTarget = std::variant<std::int32_t*, TColor*, std::string*>;
   struct TVariable {
@@ -91,6 +105,7 @@ class TDisplayScriptHost {
   std::array<std::int32_t, kRangeIndicatorCount + 1> RangeIndicatorValue{};   // [1..6]
   std::array<std::int32_t, kRangeIndicatorCount + 1> RangeIndicatorActive{};  // [1..6]
   std::int32_t RequestedFSVersion = kDefaultFSVersion;
+  TDisplayOptions Options;
   // The host variables in the order of comparison.
   std::vector<TVariable> Variables;
 };

@@ -4,10 +4,12 @@
 #include "console/Moxscripterwrapperunit.h"
 #include "console/TAboutForm.h"
 #include "console/TCloseRunwayForm.h"
+#include "console/TConsoleRecorder.h"
 #include "console/TDeleteAircraftForm.h"
 #include "console/THoldDatenForm.h"
 #include "console/TICAOForm.h"
 #include "console/TKeyPreview.h"
+#include "console/TOperatorTools.h"
 #include "controls/EConvertError.h"
 #include "controls/TmoxEdit.h"
 #include "navdata/AirportSelection.h"
@@ -23,6 +25,7 @@
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TFSUIPC.h"
 #include "simlink/TLinkThread.h"
+#include "simlink/WireFormat.h"
 #include "traffic/TATC.h"
 #include "traffic/TBoeing737.h"
 #include "traffic/TMessageForm.h"
@@ -33,6 +36,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,11 +69,15 @@ constexpr int kFrameHeight = 461;
 // The status line's two rows, measured from the bottom edge.
 constexpr int kStatusRow1FromBottom = 52;
 constexpr int kStatusRow2FromBottom = 28;
-// The link notice takes the rest of the first row, clear of the "Rng:" caption.
-constexpr int kLinkStateLeft = 530;
+// The link notice takes the rest of the second row, right of the temperature.
+constexpr int kLinkStateLeft = 600;
+// The recording button and its state, at the right of the status line's first row.
+constexpr int kRecordLeft = 600;
 
 constexpr const char* kScriptFile = "script.txt";
 constexpr const char* kAirportFile = "Airport.xml";
+// The operator's settings kept between runs (the flight lists panel).
+constexpr const char* kSettingsFile = "Corvandel.ini";
 constexpr const char* kFallbackFont = "MS Sans Serif";
 
 // The link notice on the status line: its colours, how long "connected again" stays, and how often
@@ -181,6 +189,9 @@ void TMainForm::StartUp() {
     if (Connected) UpdateStatusLine();
   });
   RadarScreen->SetDisplayFrame(DisplayFrame);
+  Recording = std::make_unique<TConsoleRecorder>(TConsoleRecorder::DefaultFolder());
+  Recording->OnNamedStopped = [this] { ShowRecordingState(QStringLiteral("Recording stopped"), {}); };
+  ATC->SetSessionLog(Recording.get());
 
   LoadDisplayScript();
   ScriptHost.Attach(*DCScripter);
@@ -216,6 +227,14 @@ void TMainForm::StartUp() {
 
   SelectAirport(ScriptHost.GetAirportCode());
   ApplyRangeParams();
+
+  // The operator's display options: a script may switch them on at start.
+  CallScriptHandler("OnGetDisplayOptions");
+  Tools = new TOperatorTools({this, ATC.get(), RadarScreen.get(), &Settings, DisplayFrame},
+                             QString::fromLatin1(kSettingsFile));
+  LayOutStatusLine();
+  Tools->ApplyScriptOptions(ScriptHost.GetDisplayOptions());
+  RadarScreen->SetOnPolled([this] { TrafficPolled(); });
   Timer->start();
 }
 
@@ -368,6 +387,10 @@ void TMainForm::BuildControls() {
   // One short line about the simulator link when it needs saying (connecting, not answering,
   // restarted), beside the status values.
   LinkState = MakeLabel(this, QString(), 0, 0, 300, kNoticeColor);
+  RecordButton = MakeSpeedButton(this, QStringLiteral("Rec"), 0, 0, 36, true);
+  RecordButton->setToolTip(QStringLiteral("Start or stop a named recording (F8)"));
+  connect(RecordButton, &QToolButton::clicked, this, &TMainForm::RecordButtonClick);
+  RecordLabel = MakeLabel(this, QString(), 0, 0, 160, value);
 
   VerbindenButton = new QPushButton(QStringLiteral("SHOW"), this);
   VerbindenButton->setVisible(false);
@@ -397,14 +420,19 @@ void TMainForm::LayOutStatusLine() {
     const int top = height() - (place.Row == 1 ? kStatusRow1FromBottom : kStatusRow2FromBottom);
     place.Label->move(place.Left, top);
   }
-  LinkState->setGeometry(kLinkStateLeft, height() - kStatusRow1FromBottom, std::max(width() - kLinkStateLeft - 4, 0),
+  LinkState->setGeometry(kLinkStateLeft, height() - kStatusRow2FromBottom, std::max(width() - kLinkStateLeft - 4, 0),
                          LinkState->height());
+  RecordButton->move(kRecordLeft, height() - kStatusRow1FromBottom - 3);
+  RecordLabel->move(kRecordLeft + RecordButton->width() + 6, height() - kStatusRow1FromBottom);
+  if (Tools != nullptr) Tools->LayOut(width(), height(), kFrameTop, DisplayFrame->height() + 2);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The display frame follows all four edges; the status line sits on the bottom edge.
-  DisplayFrame->setGeometry(kFrameLeft, kFrameTop, std::max(width() - (kDesignWidth - kFrameWidth), 0),
+  const int panelWidth = Tools != nullptr ? Tools->DockedWidth() : 0;
+  DisplayFrame->setGeometry(kFrameLeft, kFrameTop,
+                            std::max(width() - (kDesignWidth - kFrameWidth) - panelWidth, 0),
                             std::max(height() - (kDesignHeight - kFrameHeight), 0));
   LayOutStatusLine();
 }
@@ -469,6 +497,13 @@ void TMainForm::FormDestroy() {
   if (Destroyed) return;
   Destroyed = true;
   Timer->stop();
+  // The recordings end first: what was handed to them is written and their files closed.
+  if (ATC) ATC->SetSessionLog(nullptr);
+  Recording.reset();
+  // The tools keep their state in the settings file and go before the parts they use.
+  delete Tools;
+  Tools = nullptr;
+  if (RadarScreen) RadarScreen->SetOnPolled({});
   // The simulator's hot-key slots are freed (while the simulator answers) before the link goes; the
   // parts that use the link go before the link itself, then the message window, and last the
   // airports with all they own.
@@ -732,8 +767,11 @@ bool TMainForm::FormKeyDown(int key) {
     case Qt::Key_F6:
       HoldButtonClick();
       return true;
+    case Qt::Key_F8:
+      RecordButtonClick();
+      return true;
     default:
-      return false;
+      return Tools != nullptr && Tools->KeyDown(key);
   }
 }
 
@@ -758,6 +796,11 @@ void TMainForm::GoToAirportCommand() {
 void TMainForm::DeleteAircraftCommand() {
   auto dialog = std::make_unique<TDeleteAircraftForm>(this);
   DeleteAircraftForm = dialog.get();
+  // The selected aircraft is the one offered.
+  if (const std::int32_t selected = Tools != nullptr ? Tools->SelectedKey() : 0; selected != 0) {
+    dialog->IDEdit->setText(QString::number(selected));
+    dialog->IDEdit->selectAll();
+  }
   try {
     if (dialog->exec() == mrOK) RemoveAircraft(StrToInt(dialog->IDEdit->text()));
   } catch (const EConvertError& error) {
@@ -768,7 +811,10 @@ void TMainForm::DeleteAircraftCommand() {
 }
 
 void TMainForm::CloseRunwayCommand() {
-  auto dialog = std::make_unique<TCloseRunwayForm>(this);
+  auto dialog = std::make_unique<TCloseRunwayForm>(
+      this, [this](const QString& runway, const QString& designator) {
+        return RunwayClosureEffect(runway, designator);
+      });
   CloseRunwayForm = dialog.get();
   try {
     if (dialog->exec() == mrOK && !dialog->RunwayEdit->text().isEmpty()) {
@@ -786,11 +832,89 @@ void TMainForm::MessageWindowCommand() {
 }
 
 void TMainForm::RemoveAircraft(std::int32_t k) {
-  ATC->RemoveAircraft(TATC::SimIdOfKey(k));
+  const std::int32_t simId = TATC::SimIdOfKey(k);
+  ATC->RemoveAircraft(simId);
+  const TAircraft* aircraft = ATC->FindAircraft(simId);
+  Recording->AircraftRemoved(simId, aircraft != nullptr ? aircraft->ATCId : std::string());
 }
 
-void TMainForm::CloseRunway(std::int32_t runway, const QString& designator) {
-  ATC->CloseRunway(runway, designator.toStdString());
+namespace {
+
+std::string RunwayName(std::int32_t runway, std::uint8_t designator) {
+  return std::to_string(runway) + std::string(wire::DesignatorText(designator));
+}
+
+}  // namespace
+
+// An airport file without runways for the centre airport leaves every runway number open.
+bool TMainForm::KnownRunway(std::int32_t runway, std::uint8_t designator) const {
+  return CurrentAirport == nullptr || CurrentAirport->Runways.empty() ||
+         CurrentAirport->HasRunway(runway, designator);
+}
+
+void TMainForm::CloseRunway(std::int32_t runway, const QString& designatorText) {
+  const std::string text = designatorText.toStdString();
+  std::uint8_t designator = wire::kDesignatorNone;
+  if (!wire::ParseDesignator(text, designator)) {
+    Messages().ShowMessage("\"" + text + "\" is not a runway designator: type L, R, C or nothing.");
+    return;
+  }
+  const std::string name = RunwayName(runway, designator);
+  if (!KnownRunway(runway, designator)) {
+    Messages().ShowMessage("Runway " + name + " is not a runway of " + CurrentAirport->ICAO +
+                           ". Its runways: " + CurrentAirport->RunwayNames() + ".");
+    return;
+  }
+  if (ATC->IsRunwayClosed(runway, designator)) {
+    if (Messages().MessageYesNo("Runway " + name + " is closed. Reopen it?")) ATC->ReopenRunway();
+    return;
+  }
+  ATC->CloseRunway(runway, text);
+  Recording->RunwayClosed(ATC->GetClosedRunway(), ATC->GetClosedDesignator());
+}
+
+QString TMainForm::RunwayClosureEffect(const QString& runwayText, const QString& designatorText) const {
+  bool number = false;
+  const int runway = runwayText.toInt(&number);
+  if (!number) return QString();
+  std::uint8_t designator = wire::kDesignatorNone;
+  if (!wire::ParseDesignator(designatorText.toStdString(), designator))
+    return QStringLiteral("Designator: L, R, C or none");
+  if (!KnownRunway(runway, designator))
+    return QStringLiteral("Runways: ") + QString::fromStdString(CurrentAirport->RunwayNames());
+  if (ATC->IsRunwayClosed(runway, designator)) return QStringLiteral("Closed now: OK offers to reopen it");
+  const int queue = ATC->ClosureQueueLength(runway, designator);
+  return QStringLiteral("Closing removes %1 aircraft of its queue").arg(queue);
+}
+
+void TMainForm::TrafficPolled() {
+  if (Tools != nullptr) Tools->AfterPoll();
+}
+
+// --- Recording -----------------------------------------------------------------------------------
+
+void TMainForm::RecordButtonClick() {
+  if (Recording->IsRecordingNamed()) {
+    const std::string path = Recording->StopNamed();
+    ShowRecordingState(QStringLiteral("Kept: ") + QFileInfo(QString::fromStdString(path)).fileName(), path);
+  } else {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Named Recording"));
+    dialog.setLabelText(QStringLiteral("Name of the recording:"));
+    dialog.setTextValue(QString::fromStdString(TConsoleRecorder::DefaultName()));
+    if (dialog.exec() == QDialog::Accepted) {
+      const std::string path = Recording->StartNamed(dialog.textValue().toStdString());
+      ShowRecordingState(QStringLiteral("Recording: ") + QFileInfo(QString::fromStdString(path)).fileName(),
+                         path);
+    }
+  }
+  RecordButton->setChecked(Recording->IsRecordingNamed());
+}
+
+void TMainForm::ShowRecordingState(const QString& text, const std::string& path) {
+  RecordButton->setChecked(Recording->IsRecordingNamed());
+  RecordLabel->setText(RecordLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, RecordLabel->width()));
+  RecordLabel->setToolTip(QString::fromStdString(path));
 }
 
 void TMainForm::HoldButtonClick() {

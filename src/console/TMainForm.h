@@ -28,11 +28,13 @@ namespace corvandel {
 class TAirport;
 class TATC;
 class TBoeing737;
+class TConsoleRecorder;
 class TDCScripter;
 class TDisplayFrame;
 class TFSUIPCTransport;
 class TLinkThread;
 class TKeyPreview;
+class TOperatorTools;
 class TRadarScreen;
 
 // The console's main window. It owns the simulator link, the traffic controller, the radar screen,
@@ -87,6 +89,8 @@ class TMainForm : public QWidget {
   void ICAOEditEnter() {}
   // Runs the hold dialog and adds a hold at the chosen VOR of the centre airport (F6).
   void HoldButtonClick();
+  // Starts a named recording, asking for its name, or stops the one running (F8).
+  void RecordButtonClick();
 
   // --- Commands -------------------------------------------------------------------------------
 
@@ -95,9 +99,15 @@ class TMainForm : public QWidget {
   void SelectAirport(const std::string& code);
   // Asks the simulator to remove the AI aircraft with the console's number k (its id is -k).
   void RemoveAircraft(std::int32_t k);
-  // Closes the runway with this number and designator text ("L", "R", "C"; anything else keeps the
-  // designator as it was).
+  // Closes the runway of the centre airport with this number and designator text ("L", "R", "C", or
+  // "" for a runway without a letter). A runway the airport does not have, or another designator
+  // text, is refused with a message; the closed runway itself is offered for reopening.
   void CloseRunway(std::int32_t runway, const QString& designator);
+  // What CloseRunway would do with this input, in a line for the close-runway dialog.
+  QString RunwayClosureEffect(const QString& runway, const QString& designator) const;
+
+  // A poll's results have arrived: what follows the traffic besides the picture.
+  void TrafficPolled();
 
   // The airports read from the airport file at start-up.
   const std::vector<std::unique_ptr<TAirport>>& GetAirports() const { return Airports; }
@@ -140,7 +150,9 @@ class TMainForm : public QWidget {
   void DeleteAircraftCommand();
   void CloseRunwayCommand();
   void MessageWindowCommand();
+  bool KnownRunway(std::int32_t runway, std::uint8_t designator) const;
   void LayOutStatusLine();
+  void ShowRecordingState(const QString& text, const std::string& path);
 
   TFSUIPCTransport& Transport;
   // The simulator link: the client on a thread of its own.
@@ -151,6 +163,8 @@ class TMainForm : public QWidget {
   std::unique_ptr<TBoeing737> Boeing737;
   std::unique_ptr<TATC> ATC;
   std::unique_ptr<TRadarScreen> RadarScreen;
+  // The ring of the last hour and the named recording; every applied poll and command goes to it.
+  std::unique_ptr<TConsoleRecorder> Recording;
   // The program-wide display settings the script fills and every drawing routine reads.
   TDisplaySettings Settings;
   // The display script ("script.txt"), its host variables and the handlers stopped for good.
@@ -158,6 +172,8 @@ class TMainForm : public QWidget {
   TDisplayScriptHost ScriptHost{Settings};
   std::set<std::string> StoppedHandlers;
   TKeyPreview* KeyPreview = nullptr;
+  // The display options, the selection and the flight lists (owned by the window).
+  TOperatorTools* Tools = nullptr;
   bool Destroyed = false;
   // The link notice shown, the search for a new module after the old one went, and until when
   // "connected again" stays.
@@ -203,6 +219,8 @@ class TMainForm : public QWidget {
   QLabel* WindLabel;
   QLabel* Label14;
   QLabel* TemperatureLabel;
+  QToolButton* RecordButton;
+  QLabel* RecordLabel;
   QPushButton* VerbindenButton;
   QLineEdit* RangeEdit;
   QLineEdit* ICAOEdit;

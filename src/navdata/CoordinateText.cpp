@@ -1,8 +1,10 @@
 #include "navdata/CoordinateText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -147,6 +149,36 @@ std::string FormatCoordinate(bool isLatitude, double degrees) {
   if (rounded >= 100) text += std::to_string(rounded / 100);
   std::snprintf(buffer, sizeof buffer, ".%02lld", rounded % 100);
   return text + buffer;
+}
+
+std::string FormatFileCoordinate(bool isLatitude, double degrees) {
+  // Positions lie within +-180 degrees; the bounds only keep the rounding below defined.
+  if (!std::isfinite(degrees)) degrees = 0.0;
+  degrees = std::clamp(degrees, -1e6, 1e6);
+  // Whole hundredths of a minute, so that carrying into the degrees needs no care.
+  const long long hundredths = std::llround(std::fabs(degrees) * 6000.0);
+  const bool negative = degrees < 0 && hundredths != 0;
+  // Written digit by digit: the importer writes hundreds of thousands of these.
+  char text[40];
+  std::size_t length = 0;
+  text[length++] = isLatitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+  const long long whole = hundredths / 6000;
+  const long long minutes = hundredths % 6000;
+  if (whole >= (isLatitude ? 100 : 1000)) {
+    std::snprintf(text + length, sizeof text - length, "%lld", whole);
+    length += std::strlen(text + length);
+  } else {
+    if (!isLatitude) text[length++] = static_cast<char>('0' + whole / 100);
+    text[length++] = static_cast<char>('0' + whole / 10 % 10);
+    text[length++] = static_cast<char>('0' + whole % 10);
+  }
+  text[length++] = ' ';
+  text[length++] = static_cast<char>('0' + minutes / 1000);
+  text[length++] = static_cast<char>('0' + minutes / 100 % 10);
+  text[length++] = '.';
+  text[length++] = static_cast<char>('0' + minutes / 10 % 10);
+  text[length++] = static_cast<char>('0' + minutes % 10);
+  return std::string(text, length);
 }
 
 }  // namespace corvandel

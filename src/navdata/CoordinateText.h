@@ -29,6 +29,12 @@ double ParseDegreesMinutes(std::string_view text);
 // and no leading zero). Such a text does not read back with ParseCoordinate.
 std::string FormatCoordinate(bool isLatitude, double degrees);
 
+// The coordinate text of the airport file for a position: "N49 29.92", "E011 04.65", "S23 12.85",
+// "W051 11.15" (compass letter, degrees with two digits for a latitude and three for a longitude, one
+// blank, minutes rounded to hundredths with two digits before the point). ParseCoordinate reads it
+// back to within 0.005 minutes. A value that rounds to zero is written as north or east.
+std::string FormatFileCoordinate(bool isLatitude, double degrees);
+
 // A floating-point number with "." as the decimal point: optional blanks around it, an optional sign,
 // digits with at most one ".", and an optional exponent. Throws TConversionError otherwise, and for
 // numbers beyond the range of a double.

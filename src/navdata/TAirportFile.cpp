@@ -28,13 +28,13 @@ class TMemoryBuffer : public std::streambuf {
 
 // Where a value stands in the file, spelled out only when it is wrong: "EDDN/RUNWAY/28".
 struct TElementPath {
-  const std::string* Outer = nullptr;
-  const std::string* Middle = nullptr;
-  const std::string* Inner = nullptr;
+  const TXMLName* Outer = nullptr;
+  const TXMLName* Middle = nullptr;
+  const TXMLName* Inner = nullptr;
 
   std::string Text() const {
     std::string text;
-    for (const std::string* part : {Outer, Middle, Inner}) {
+    for (const TXMLName* part : {Outer, Middle, Inner}) {
       if (part == nullptr) continue;
       if (!text.empty()) text += '/';
       text += *part;
@@ -49,34 +49,34 @@ class TReader {
 
   // A coordinate property that must be present.
   double Coordinate(const TXMLObject& element, const char* property, const TElementPath& path) const {
-    const std::string& text = element.PropByName(property);
+    const std::string_view text = element.PropByName(property);
     if (text.empty()) Fail(path, property, "is empty or missing");
     try {
       return ParseCoordinate(text);
     } catch (const TConversionError&) {
-      Fail(path, property, "\"" + text + "\" is not a valid coordinate");
+      Fail(path, property, "\"" + std::string(text) + "\" is not a valid coordinate");
     }
   }
 
   // A coordinate-form number that falls back to a default when empty or missing.
   double OptionalNumber(const TXMLObject& element, const char* property, double fallback,
                         const TElementPath& path) const {
-    const std::string& text = element.PropByName(property);
+    const std::string_view text = element.PropByName(property);
     if (text.empty()) return fallback;
     try {
       return ParseCoordinate(text);
     } catch (const TConversionError&) {
-      Fail(path, property, "\"" + text + "\" is not a valid number");
+      Fail(path, property, "\"" + std::string(text) + "\" is not a valid number");
     }
   }
 
   std::int32_t Integer(const TXMLObject& element, const char* property, const TElementPath& path) const {
-    const std::string& text = element.PropByName(property);
+    const std::string_view text = element.PropByName(property);
     if (text.empty()) Fail(path, property, "is empty or missing");
     try {
       return ParseDecimalInteger(text);
     } catch (const TConversionError&) {
-      Fail(path, property, "\"" + text + "\" is not a valid integer");
+      Fail(path, property, "\"" + std::string(text) + "\" is not a valid integer");
     }
   }
 
@@ -93,7 +93,7 @@ class TReader {
 // One radio beacon group, read once for all airports when they search by index.
 struct TAirportFile::TNavaidGroup {
   struct TPoint {
-    const std::string* Name;
+    const TXMLName* Name;
     double Latitude;
     double Longitude;
   };

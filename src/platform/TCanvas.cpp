@@ -1,7 +1,9 @@
 #include "platform/TCanvas.h"
 
 #include <QByteArrayView>
+#include <QLineF>
 #include <QPainter>
+#include <QPen>
 #include <QPolygon>
 #include <QStringDecoder>
 
@@ -155,6 +157,47 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
   painter.setBrush(Qt::NoBrush);
   // A one-pixel pen on the aliased raster covers x..x+w, so the outline box is one smaller.
   painter.drawRect(left, top, width - 1, height - 1);
+}
+
+void TCanvas::Line(int x1, int y1, int x2, int y2, int penWidth) {
+  if (BitmapImage.isNull()) return;
+  // Far ends are cut to a box well around the bitmap, where the raster has exact integers.
+  const QRectF limit(-100000.0, -100000.0, 200000.0 + Width(), 200000.0 + Height());
+  QLineF line(x1, y1, x2, y2);
+  if (!limit.contains(line.p1()) || !limit.contains(line.p2())) {
+    // A line that does not come near the bitmap is not drawn at all.
+    const QRectF near = QRectF(BitmapImage.rect()).adjusted(-penWidth, -penWidth, penWidth, penWidth);
+    const double length = line.length();
+    if (length <= 0.0) return;
+    // Walk the line in the parameter where it crosses the limit box.
+    double from = 0.0;
+    double to = 1.0;
+    const double dx = line.dx();
+    const double dy = line.dy();
+    const auto clip = [&](double p, double q) {
+      if (p == 0.0) return q >= 0.0;
+      const double r = q / p;
+      if (p < 0.0) {
+        if (r > to) return false;
+        from = std::max(from, r);
+      } else {
+        if (r < from) return false;
+        to = std::min(to, r);
+      }
+      return true;
+    };
+    if (!clip(-dx, line.x1() - limit.left()) || !clip(dx, limit.right() - line.x1()) ||
+        !clip(-dy, line.y1() - limit.top()) || !clip(dy, limit.bottom() - line.y1()))
+      return;
+    line = QLineF(line.pointAt(from), line.pointAt(to));
+    if (!near.intersects(QRectF(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1))) return;
+  }
+  QPainter& painter = Painter();
+  QPen pen(ToQColor(PenColor));
+  pen.setWidth(std::max(penWidth, 1));
+  pen.setCapStyle(Qt::FlatCap);
+  painter.setPen(pen);
+  painter.drawLine(line);
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {

@@ -97,6 +97,9 @@ class TCanvas {
   // Closed polygon through the points: outline with the pen, inside with the brush.
   void Polygon(std::initializer_list<QPoint> points);
   void Polygon(const std::vector<QPoint>& points);
+  // A straight line from (x1, y1) to (x2, y2), both ends included, with the pen colour and this
+  // width in pixels (at least 1).
+  void Line(int x1, int y1, int x2, int y2, int penWidth = 1);
   void TextOut(int x, int y, std::string_view text);
   int TextWidth(std::string_view text);
   int TextHeight(std::string_view text);

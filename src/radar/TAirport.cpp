@@ -4,6 +4,7 @@
 #include "radar/TDisplaySettings.h"
 #include "radar/TImage.h"
 #include "radar/TRadarScreen.h"
+#include "simlink/WireFormat.h"
 
 #include <QImage>
 #include <QString>
@@ -78,12 +79,14 @@ void TAirport::DrawRangeRing(TRadarScreen* screen, std::int32_t distanceNm) {
   const int width = screen->GetWidth();
   const int height = screen->GetHeight();
   const double rangeNm = screen->GetRange();
+  // The ring's corners r nautical miles north-east and south-west, in the scale of the screen's centre.
+  const double nmPerDegreeLongitude = NmPerDegreeLongitudeAt(centerLatitude);
   std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   ProjectToScreen(Latitude + distanceNm / kNmPerDegreeLatitude,
-                  Longitude + distanceNm / kNmPerDegreeLongitude, centerLatitude, centerLongitude, width,
+                  Longitude + distanceNm / nmPerDegreeLongitude, centerLatitude, centerLongitude, width,
                   height, rangeNm, false, x1, y1);
   ProjectToScreen(Latitude - distanceNm / kNmPerDegreeLatitude,
-                  Longitude - distanceNm / kNmPerDegreeLongitude, centerLatitude, centerLongitude, width,
+                  Longitude - distanceNm / nmPerDegreeLongitude, centerLatitude, centerLongitude, width,
                   height, rangeNm, false, x2, y2);
 
   const TColor color = screen->GetDisplaySettings().RangeColor;
@@ -101,6 +104,24 @@ void TAirport::DrawRangeRing(TRadarScreen* screen, std::int32_t distanceNm) {
   canvas->TextOut(x - textWidth / 2, y2 - 2 - textHeight, text);
   canvas->TextOut(x1 - 2 - textWidth, y - textHeight / 2, text);
   canvas->TextOut(x2 + 2, y - textHeight / 2, text);
+}
+
+bool TAirport::HasRunway(std::int32_t number, std::uint8_t designator) const {
+  return std::any_of(Runways.begin(), Runways.end(), [&](const std::unique_ptr<TRunway>& runway) {
+    std::uint8_t endNumber = 0;
+    std::uint8_t endDesignator = 0;
+    return wire::ParseRunwayName(runway->Name, endNumber, endDesignator) && endNumber == number &&
+           endDesignator == designator;
+  });
+}
+
+std::string TAirport::RunwayNames() const {
+  std::string names;
+  for (const auto& runway : Runways) {
+    if (!names.empty()) names += ", ";
+    names += runway->Name;
+  }
+  return names;
 }
 
 std::string TAirport::PicturePath() const {

@@ -35,6 +35,11 @@ class TAirport : public TFSObject {
   // The picture file's path for this airport, or empty when the code cannot name a file safely.
   std::string PicturePath() const;
 
+  // A runway end of this airport carries the number and designator code ("07L": 7 and 1).
+  bool HasRunway(std::int32_t number, std::uint8_t designator) const;
+  // The runway ends' names as the airport file gives them, joined with ", " ("10, 28").
+  std::string RunwayNames() const;
+
   void SetScaleX(double value);
   void SetScaleY(double value);
   void SetOffsetX(double value);

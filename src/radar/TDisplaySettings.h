@@ -31,6 +31,22 @@ struct TDisplaySettings {
   TColorPair DME;
   TColorPair NDB;
   TColorPair Intersection;
+
+  // The operator's display options (a button, a key and a script variable each). All off, with
+  // the intersections on, is the classic picture.
+  // Runways from the airport file, with extended centrelines for the runways in use.
+  bool ShowRunways = false;
+  // A label for every drawn aircraft, whatever its state.
+  bool LabelAllAircraft = false;
+  // The last positions of each aircraft as small dots.
+  bool ShowTrails = false;
+  // A line to where each aircraft will be in a minute.
+  bool ShowSpeedVectors = false;
+  // Labels moved around their dots so that they do not cover each other.
+  bool PlaceLabels = false;
+  bool ShowIntersections = true;
+  // Intersections only this close to the centre (nautical miles); 0: all within the range.
+  std::int32_t IntersectionRadiusNm = 0;
 };
 
 // The settings a radar screen or display frame uses until it is handed the program's own.

@@ -4,7 +4,9 @@
 #include "radar/TRadarScreen.h"
 #include "simlink/WireFormat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace corvandel {
 
@@ -22,7 +24,28 @@ std::int32_t ToPixel(double value) {
   return static_cast<std::int32_t>(std::trunc(value));
 }
 
+// Below this cosine (within a few metres of a pole) the scale stops shrinking.
+constexpr double kMinimumLongitudeScale = 1e-6;
+
 }  // namespace
+
+double NmPerDegreeLongitudeAt(double latitude) {
+  const double scale = std::cos(latitude * std::numbers::pi / 180.0);
+  return kNmPerDegreeLongitude * (std::isfinite(scale) ? std::max(scale, kMinimumLongitudeScale) : 1.0);
+}
+
+double DistanceNm(double latitude, double longitude, double fromLatitude, double fromLongitude) {
+  const double north = (latitude - fromLatitude) * kNmPerDegreeLatitude;
+  const double east = (longitude - fromLongitude) * NmPerDegreeLongitudeAt(fromLatitude);
+  return std::hypot(north, east);
+}
+
+double PixelsPerNm(std::int32_t width, std::int32_t height, double rangeNm) {
+  if (width <= 0 || height <= 0) return 0.0;
+  if (rangeNm == 0.0) rangeNm = kFallbackRangeNm;
+  // The longer side spans the range on each half.
+  return static_cast<double>(std::max(width, height) / 2) / rangeNm;
+}
 
 void TFSObject::Draw(TRadarScreen* screen) {
   if (screen == nullptr) return;
@@ -50,7 +73,7 @@ void TFSObject::ProjectToScreen(double latitude, double longitude, double center
     horizontalNm = rangeNm * width / height;
   }
   const double dy = (centerLatitude - latitude) * kNmPerDegreeLatitude;
-  const double dx = (centerLongitude - longitude) * kNmPerDegreeLongitude;
+  const double dx = (centerLongitude - longitude) * NmPerDegreeLongitudeAt(centerLatitude);
   if (clip) {
     const bool inside = std::fabs(std::trunc(dx)) <= horizontalNm && std::fabs(std::trunc(dy)) <= verticalNm;
     if (!inside) {

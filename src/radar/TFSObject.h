@@ -10,9 +10,19 @@ namespace corvandel {
 class TRadarScreen;
 struct TColorPair;
 
-// Nautical miles per degree of latitude and of longitude in the flat radar projection.
+// Nautical miles per degree of latitude, and per degree of longitude on the equator, in the flat
+// radar projection.
 constexpr double kNmPerDegreeLatitude = 59.719;
 constexpr double kNmPerDegreeLongitude = 60.097;
+
+// Nautical miles per degree of longitude at a latitude: the equator's degree shrunk by the cosine of
+// the latitude (never quite 0, so that the poles stay finite).
+double NmPerDegreeLongitudeAt(double latitude);
+// The distance in nautical miles between two positions as the radar's projection measures it (in
+// the scale of the first position's latitude).
+double DistanceNm(double latitude, double longitude, double fromLatitude, double fromLongitude);
+// Pixels per nautical mile of the projection on a drawing area of that size and range.
+double PixelsPerNm(std::int32_t width, std::int32_t height, double rangeNm);
 // The range used when a range of exactly 0 reaches the projection.
 constexpr double kFallbackRangeNm = 50.0;
 
@@ -29,7 +39,8 @@ class TFSObject {
   virtual void Draw(TRadarScreen* screen);
 
   // Flat north-up projection: the range is the distance from the centre to the edge of the longer
-  // side. With clip set, positions beyond the range give (-1, -1).
+  // side, and a nautical mile has the same length east-west as north-south (longitude differences
+  // are scaled to the centre's latitude). With clip set, positions beyond the range give (-1, -1).
   static void ProjectToScreen(double latitude, double longitude, double centerLatitude,
                               double centerLongitude, std::int32_t width, std::int32_t height, double rangeNm,
                               bool clip, std::int32_t& x, std::int32_t& y);

@@ -8,7 +8,13 @@ namespace corvandel {
 void TIntersection::Draw(TRadarScreen* screen) {
   TFSObject::Draw(screen);
   if (screen == nullptr) return;
-  const TColorPair& colors = screen->GetDisplaySettings().Intersection;
+  const TDisplaySettings& settings = screen->GetDisplaySettings();
+  if (!settings.ShowIntersections) return;
+  if (settings.IntersectionRadiusNm > 0 &&
+      DistanceNm(Latitude, Longitude, screen->GetCenterLatitude(), screen->GetCenterLongitude()) >
+          settings.IntersectionRadiusNm)
+    return;
+  const TColorPair& colors = settings.Intersection;
   TCanvas* canvas = BeginSymbol(screen, colors);
   if (canvas == nullptr) return;
   const int x = ScreenX;

@@ -35,6 +35,8 @@ void TRadarScreen::DrawTrafficCycle() {
   // A poll that comes back after the link was closed draws nothing: the picture shows no traffic.
   if (canvas == nullptr || !Connected) return;
   canvas->SetBackgroundMode(TBackgroundMode::Transparent);
+  // The operator tools see each poll's results as soon as they are taken over.
+  if (OnPolled) OnPolled();
   ComposeLayers();
   DrawTraffic();
   Present();

@@ -65,6 +65,9 @@ class TRadarScreen {
   void HideRangeRing(std::int32_t distanceNm);
   // Every ring distance known to the screen, in ascending order, with its shown flag.
   const std::map<std::int32_t, bool>& GetRangeRings() const { return RangeRings; }
+  // Called in every traffic cycle right after the poll, before the traffic is drawn: where the
+  // console applies a poll's results beyond the picture.
+  void SetOnPolled(std::function<void()> handler) { OnPolled = std::move(handler); }
   // Timer ticks left before the next traffic cycle.
   std::int32_t GetCountdown() const { return Countdown; }
 
@@ -86,6 +89,7 @@ class TRadarScreen {
   bool Connected = false;
   std::map<std::int32_t, bool> RangeRings;
   const TDisplaySettings* Settings = nullptr;
+  std::function<void()> OnPolled;
 };
 
 }  // namespace corvandel

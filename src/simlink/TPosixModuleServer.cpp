@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include "simlink/FSUIPCProtocol.h"
@@ -193,6 +194,9 @@ bool TPosixModuleServer::RunOnce(int timeoutMs) {
 
   const int ready = poll(entries.data(), entries.size(), waitMs);
   if (ready < 0 && errno != EINTR) return false;
+  // From here on the loop works on the module.
+  std::unique_lock<std::mutex> guard;
+  if (ModuleLock != nullptr) guard = std::unique_lock<std::mutex>(*ModuleLock);
 
   if (ready > 0) {
     if (entries[0].revents != 0) {

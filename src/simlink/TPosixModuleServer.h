@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,18 @@ class TPosixModuleServer {
   // Calls `onTick` every `periodMs` milliseconds while the loop runs (0 switches it off).
   void SetTick(std::uint32_t periodMs, std::function<void()> onTick);
 
+  // The module is reached from another thread too (the network relay's listener): the loop holds
+  // this lock whenever it works on the module (its clients, watched descriptors, the tick), never
+  // while it waits.
+  void SetModuleLock(std::mutex* lock) { ModuleLock = lock; }
+  // Runs `work` on the module outside the loop, under that lock when there is one.
+  template <typename TWork>
+  auto WithModuleLocked(TWork&& work) {
+    if (ModuleLock == nullptr) return work();
+    std::lock_guard<std::mutex> hold(*ModuleLock);
+    return work();
+  }
+
   // Tests: the user id clients must run under (normally our own).
   void SetExpectedPeerUidForTesting(uid_t uid) { ExpectedPeerUid = uid; }
 
@@ -88,6 +101,7 @@ class TPosixModuleServer {
   std::uint64_t InstanceId = 0;
   std::uint64_t Handled = 0;
   std::uint64_t RefusedPeerCount = 0;
+  std::mutex* ModuleLock = nullptr;
 };
 
 }  // namespace corvandel

@@ -190,6 +190,21 @@ std::string RunwayText(std::uint8_t number, std::uint8_t designator) {
   return std::to_string(number) + std::string(DesignatorText(designator));
 }
 
+bool ParseRunwayName(std::string_view name, std::uint8_t& number, std::uint8_t& designator) {
+  std::size_t digits = 0;
+  int value = 0;
+  while (digits < name.size() && digits < 2 && name[digits] >= '0' && name[digits] <= '9') {
+    value = value * 10 + (name[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || value < 1 || value > 36) return false;
+  std::uint8_t code = kDesignatorNone;
+  if (!ParseDesignator(name.substr(digits), code)) return false;
+  number = static_cast<std::uint8_t>(value);
+  designator = code;
+  return true;
+}
+
 // --- Weather block ---------------------------------------------------------------------------------
 
 TWeatherReply TWeatherReply::FromWeather(std::string station, const TStationWeather& weather) {

@@ -94,6 +94,9 @@ std::string_view DesignatorText(std::uint8_t code);
 bool ParseDesignator(std::string_view text, std::uint8_t& code);
 // The runway as a label names it: "25L" for 25 and 1, "7" for 7 and 0.
 std::string RunwayText(std::uint8_t number, std::uint8_t designator);
+// A runway end's name as the airport file writes it ("10", "07L", "25C"): its number (1 to 36) and
+// designator code; false, and nothing changed, for any other text.
+bool ParseRunwayName(std::string_view name, std::uint8_t& number, std::uint8_t& designator);
 
 // --- Weather block ---------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "simlink/TLinkThread.h"
 #include "simlink/TrafficState.h"
 #include "simlink/WireBytes.h"
+#include "traffic/TSessionLog.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,6 +187,8 @@ void TATC::Poll(std::function<void()> polled) {
                [this, cycle, polled = std::move(polled)] {
                  PollPending = false;
                  ApplyPoll(*cycle);
+                 // The poll's results are all in: the one place a session recording hears of them.
+                 if (cycle->Complete() && SessionLog != nullptr) SessionLog->PollApplied(*this);
                  if (polled) polled();
                });
 }
@@ -235,7 +238,9 @@ void TATC::TakeOwnAircraft(const TPollCycle& cycle) {
   const double gpsAltitudeM = LoadF64(cycle.GpsAltitude);
   Altitude = gpsAltitudeM != 0.0 ? gpsAltitudeM * wire::kFeetPerMetre
                                  : AltitudeFromSim(LoadI32(cycle.AltitudeHigh), LoadU32(cycle.AltitudeLow));
-  Name = Text(cycle.Airline, kAirlineSize) + " " + Text(cycle.FlightNumber, kFlightNumberSize);
+  Airline = Text(cycle.Airline, kAirlineSize);
+  FlightNumber = Text(cycle.FlightNumber, kFlightNumberSize);
+  Name = Airline + " " + FlightNumber;
   LocalTime = DecodeTimeOfDay({cycle.Hour, cycle.Minute, cycle.Second});
   OnGround = LoadI16(cycle.OnGround);
   COM1 = LoadI16(cycle.Com1);
@@ -288,6 +293,7 @@ void TATC::UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
   aircraft.RunwayDesignator = supplement.RunwayDesignator;
   aircraft.COM1 = entry.COM1;
   aircraft.LastSeen = now;
+  aircraft.Remember(entry.LatitudeDeg, entry.LongitudeDeg, now);
 }
 
 void TATC::AgeAircraft(double now) {
@@ -341,10 +347,38 @@ void TATC::SetAirport(TAirport* airport) {
   EncodeWeatherRequest(WeatherBlock.data(), airport != nullptr ? airport->ICAO : std::string());
 }
 
-void TATC::CloseRunway(std::int32_t number, const std::string& designator) {
-  SetClosedRunway(number);
+bool TATC::CloseRunway(std::int32_t number, const std::string& designator) {
   std::uint8_t code = kDesignatorNone;
-  if (!designator.empty() && ParseDesignator(designator, code)) SetClosedDesignator(code);
+  if (!ParseDesignator(designator, code)) return false;
+  SetClosedRunway(number);
+  SetClosedDesignator(code);
+  return true;
+}
+
+void TATC::ReopenRunway() {
+  ClosedRunway = -1;
+  ClosedDesignator = -1;
+}
+
+bool TATC::IsRunwayClosed(std::int32_t number, std::int32_t designator) const {
+  return ClosedRunway >= 0 && number == ClosedRunway && designator == ClosedDesignator;
+}
+
+int TATC::ClosureQueueLength(std::int32_t number, std::int32_t designator) const {
+  int count = 0;
+  for (const auto& aircraft : AircraftList) {
+    if (!aircraft->Gone && trafficstate::BeforeTaxiOut(aircraft->State) && aircraft->RunwayNumber == number &&
+        aircraft->RunwayDesignator == designator)
+      ++count;
+  }
+  return count;
+}
+
+std::string TATC::ClosedRunwayText() const {
+  if (ClosedRunway < 0 || ClosedRunway > 255) return std::string();
+  std::uint8_t designator = kDesignatorNone;
+  if (ClosedDesignator >= 0 && ClosedDesignator <= 255) designator = static_cast<std::uint8_t>(ClosedDesignator);
+  return "RWY " + RunwayText(static_cast<std::uint8_t>(ClosedRunway), designator) + " CLOSED";
 }
 
 std::int32_t TATC::GetWindDirection() const {

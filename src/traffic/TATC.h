@@ -7,6 +7,7 @@
 #include "simlink/WireFormat.h"
 #include "traffic/TAircraft.h"
 #include "traffic/TLabelMode.h"
+#include "traffic/TLabelPlacer.h"
 #include "traffic/TPollCycle.h"
 
 #include <array>
@@ -20,11 +21,13 @@
 namespace corvandel {
 
 class TAirport;
+class TCanvas;
 class TDCScripter;
 class TFSUIPC;
 class TLinkThread;
 class TRadarScreen;
 class TScriptValue;
+class TSessionLog;
 
 // The traffic and ATC controller. Once per traffic cycle it reads the own aircraft, both AI
 // traffic tables and the weather of the centre airport from the simulator in fixed batches, keeps
@@ -73,7 +76,8 @@ class TATC : public TTrafficSource {
 
   // Starts one read cycle over the link (weather request, own aircraft, traffic tables, runway
   // closure requests, weather reply); when its answers are taken over and the records aged,
-  // `polled` runs. With a poll still out, or the module gone, the records only age.
+  // `polled` runs; a complete poll (every exchange answered) is told to the session log
+  // first. With a poll still out, or the module gone, the records only age.
   void Poll(std::function<void()> polled) override;
   // What a poll asks for, as the controller stands now.
   TPollCycle BuildPoll();
@@ -99,6 +103,24 @@ class TATC : public TTrafficSource {
   void DrawAircraft(TAircraft& aircraft, TRadarScreen* screen, TLabelMode labelMode);
   // Departure + "-" + destination.
   static std::string RouteText(const TAircraft& aircraft);
+  // Feet below 18000 ft, else "FL" and hundreds of feet with at least three digits (FL180).
+  static std::string AltitudeText(std::int32_t altitudeFt);
+  // The aircraft drawn at the last Draw: not gone, on the scope and through the filters.
+  bool IsDrawn(const TAircraft& aircraft) const;
+
+  // The selected aircraft (by key; 0: none): drawn with a ring, kept until another is chosen or it
+  // is gone.
+  void SetSelectedKey(std::int32_t key) { SelectedKey = key; }
+  std::int32_t GetSelectedKey() const { return SelectedKey; }
+  // The selected aircraft's record, or null.
+  TAircraft* GetSelected();
+  // The key of the drawn aircraft whose dot is nearest to the point, within `radius` pixels; 0
+  // when there is none.
+  std::int32_t AircraftAt(int x, int y, int radius = 10) const;
+  // Label overlaps at the last Draw with label placement on: pairs of labels overlapping at their
+  // usual places, and after placement.
+  int GetUsualOverlaps() const { return UsualOverlaps; }
+  int GetPlacedOverlaps() const { return PlacedOverlaps; }
 
   // Hands the text to the ATC script ("OnATCSend" may rewrite "atcmessage"), writes the result to
   // the simulator's message area and returns what is written (cut to the area's size). A script
@@ -119,9 +141,18 @@ class TATC : public TTrafficSource {
   TAirport* GetAirport() const { return Airport; }
   void SetClosedRunway(std::int32_t number) { ClosedRunway = number; }
   void SetClosedDesignator(std::int32_t designator) { ClosedDesignator = designator; }
-  // The close-runway command: the runway number, and its designator when the text is "L", "R" or
-  // "C" (any other text keeps the designator set before).
-  void CloseRunway(std::int32_t number, const std::string& designator);
+  // The close-runway command: the runway number and its designator, "L", "R", "C" or "" for a
+  // runway without a letter. Any other text closes nothing and gives false.
+  bool CloseRunway(std::int32_t number, const std::string& designator);
+  // No runway is closed any more.
+  void ReopenRunway();
+  // The runway with this number and designator code is the closed one.
+  bool IsRunwayClosed(std::int32_t number, std::int32_t designator) const;
+  // How many aircraft, seen and not gone, still wait at their stand for this runway: those a
+  // closure of it removes.
+  int ClosureQueueLength(std::int32_t number, std::int32_t designator) const;
+  // "RWY 10 CLOSED" while a runway is closed, else empty.
+  std::string ClosedRunwayText() const;
 
   // Simulator local time of day as a date-time fraction (hour:minute:second).
   double GetLocalTime() const { return LocalTime; }
@@ -136,6 +167,10 @@ class TATC : public TTrafficSource {
   // "1" followed by COM1 as four upper-case hexadecimal digits (0x1825 gives "11825").
   std::string GetCOMFrequency() const;
 
+  // Where polls, commands and answers are told for a recording; not owned; null: nowhere.
+  void SetSessionLog(TSessionLog* log) { SessionLog = log; }
+  TSessionLog* GetSessionLog() const { return SessionLog; }
+
   // The clock of LastSeen and aging (default: the machine's local time).
   void SetClock(TClock clock);
   double Now() const;
@@ -149,6 +184,9 @@ class TATC : public TTrafficSource {
   std::int32_t GetClosedDesignator() const { return ClosedDesignator; }
   std::int32_t GetOnGround() const { return OnGround; }
   std::int16_t GetCOM1() const { return COM1; }
+  // The own aircraft's airline and flight number as the simulator gave them (Name joins them).
+  const std::string& GetAirline() const { return Airline; }
+  const std::string& GetFlightNumber() const { return FlightNumber; }
   const std::string& GetATCMessage() const { return ATCMessage; }
   TLinkThread* GetLink() const { return Link; }
   // A poll is out on the link and not yet answered.
@@ -157,6 +195,9 @@ class TATC : public TTrafficSource {
   const std::vector<std::unique_ptr<TAircraft>>& GetAircraftList() const { return AircraftList; }
   const std::array<std::uint8_t, fsoffset::kWeatherSize>& GetWeatherBlock() const { return WeatherBlock; }
   const TrafficEntry& GetSlot(int index) const { return Slots[static_cast<std::size_t>(index)]; }
+  const TrafficSupplement& GetSupplement(int index) const {
+    return Supplements[static_cast<std::size_t>(index)];
+  }
 
  private:
   void TakeOwnAircraft(const TPollCycle& cycle);
@@ -167,6 +208,13 @@ class TATC : public TTrafficSource {
   void TakeWeather(const TPollCycle& cycle);
   bool Hidden(const TAircraft& aircraft) const;
   void DrawOwnMarker(TRadarScreen* screen);
+  void DrawClosedRunway(TRadarScreen* screen, TCanvas& canvas) const;
+  void DrawCentrelines(TRadarScreen* screen, TCanvas& canvas) const;
+  void DrawTrackHistory(const TAircraft& aircraft, TRadarScreen* screen, TCanvas& canvas) const;
+  void PlaceLabels(TRadarScreen* screen, TCanvas& canvas);
+  // The label lines an aircraft shows in a label mode (empty when not shown).
+  void LabelLines(const TAircraft& aircraft, TLabelMode labelMode, bool labelAll, std::string& first,
+                  std::string& second) const;
   void ReportPendingScriptError();
 
   std::unique_ptr<TDCScripter> Scripter;
@@ -192,7 +240,18 @@ class TATC : public TTrafficSource {
   bool ShowTaxi = false;
   std::vector<std::unique_ptr<TAircraft>> AircraftList;
   std::int16_t COM1 = 0;
+  std::string Airline;
+  std::string FlightNumber;
   std::string ATCMessage;
+  TSessionLog* SessionLog = nullptr;
+
+  std::int32_t SelectedKey = 0;
+  TLabelPlacer Placer;
+  std::vector<TLabelRequest> LabelRequests;
+  std::vector<TAircraft*> LabelOwners;
+  std::vector<TLabelPlacement> LabelPlacements;
+  int UsualOverlaps = 0;
+  int PlacedOverlaps = 0;
 
   // The poll out on the link, if any: it counts only while the link has not abandoned it.
   bool PollPending = false;

@@ -2,6 +2,8 @@
 
 #include "radar/TFSObject.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +41,36 @@ class TAircraft : public TFSObject {
   // Projected point; TrackX is -1 outside the scope.
   std::int32_t TrackX = -1;
   std::int32_t TrackY = -1;
+  // Where the label's top-left corner stands relative to the dot, and whether that is away from
+  // its usual place (label placement; the usual place is 8 pixels below the dot).
+  std::int32_t LabelDx = 0;
+  std::int32_t LabelDy = 8;
+  bool LabelMoved = false;
+
+  // A position of the track and the date-time of the poll that saw it.
+  struct TTrackPoint {
+    double Latitude = 0.0;
+    double Longitude = 0.0;
+    double Time = 0.0;
+  };
+  // The present position and the ones before it, for the trail and the speed vector.
+  static constexpr std::size_t kHistoryLength = 6;
+
+  // Adds the position a poll saw at that time (a second sighting at the same time replaces it).
+  void Remember(double latitude, double longitude, double time);
+  // The remembered positions, oldest first; the last one is the present position.
+  std::size_t HistoryCount() const { return Count; }
+  const TTrackPoint& HistoryPoint(std::size_t index) const { return History[index]; }
+  // Where the aircraft will be after `seconds` at the ground speed and track of its remembered
+  // positions; false when they do not tell (fewer than two, or no time between them).
+  bool Predict(double seconds, double& latitude, double& longitude) const;
+  // Ground speed (knots) and track (degrees true) of the remembered positions; false when they do
+  // not tell.
+  bool GroundVelocity(double& speedKt, double& trackDeg) const;
+
+ private:
+  std::array<TTrackPoint, kHistoryLength> History{};
+  std::size_t Count = 0;
 };
 
 }  // namespace corvandel

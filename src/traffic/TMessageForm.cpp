@@ -4,6 +4,7 @@
 #include "simlink/TFSUIPC.h"
 #include "simlink/TLinkThread.h"
 #include "traffic/TATC.h"
+#include "traffic/TSessionLog.h"
 #include "traffic/TShape.h"
 
 #include <QBoxLayout>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace corvandel {
 
@@ -143,10 +145,14 @@ void TMessageForm::FormKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
   if (key == kKeyEnter) {
     if (Controller != nullptr) {
       QPointer<TMessageForm> form(this);
-      Controller->SendATCMessage(MessageEdit->text().toStdString(), [form](const std::string& text, bool sent) {
+      const std::string typed = MessageEdit->text().toStdString();
+      Controller->SendATCMessage(typed, [form, typed](const std::string& text, bool sent) {
         if (!form) return;
         const QString line = QString::fromStdString(text);
         form->AddLine(sent ? line : QString::fromLatin1(kNotSentMark) + line);
+        // Only a message the module took is part of the session.
+        if (!sent || form->Controller == nullptr) return;
+        if (TSessionLog* log = form->Controller->GetSessionLog()) log->MessageSent(typed, text);
       });
     }
     MessageEdit->setFocus(Qt::OtherFocusReason);
@@ -180,8 +186,15 @@ void TMessageForm::COMTimerTimer() {
       [form, pressed] {
         if (!form) return;
         form->KeysAsked = false;
-        if ((*pressed)[0]) form->AddLine(kSayAgain);
-        if ((*pressed)[1]) form->AddLine(kRoger);
+        const std::array<std::pair<int, const char*>, 2> answers{
+            {{kSayAgainKey, kSayAgain}, {kRogerKey, kRoger}}};
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+          if (!(*pressed)[i]) continue;
+          const auto& [key, answer] = answers[i];
+          form->AddLine(answer);
+          if (form->Controller == nullptr) continue;
+          if (TSessionLog* log = form->Controller->GetSessionLog()) log->AnswerShown(key, answer);
+        }
       });
 }
 

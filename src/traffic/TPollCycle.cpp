@@ -20,9 +20,8 @@ bool TPollCycle::Send(TFSUIPC& link, bool& read) {
 
 void TPollCycle::Run(TFSUIPC& link) {
   using namespace fsoffset;
-  bool written = false;
   link.Write(kWeather, kWeatherSize, WeatherRequest.data());
-  if (!Send(link, written)) return;
+  if (!Send(link, RequestWritten)) return;
 
   link.Read(kLatitude, kPositionHalfSize, LatitudeLow);
   link.Read(kLatitudeHigh, kPositionHalfSize, LatitudeHigh);

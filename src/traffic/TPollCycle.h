@@ -44,6 +44,7 @@ class TPollCycle {
   // --- The answers ------------------------------------------------------------------------------
 
   // Which batches the module answered with their values.
+  bool RequestWritten = false;
   bool LatitudeRead = false;
   bool OwnAircraftRead = false;
   bool TablesRead = false;
@@ -75,6 +76,11 @@ class TPollCycle {
   std::array<std::uint8_t, fsoffset::kWeatherSize> WeatherReply{};
   // The simulator ids the runway closure asked to remove, in the order asked.
   std::vector<std::int32_t> Removed;
+
+  // Every exchange of the poll was answered with its values: the poll is complete.
+  bool Complete() const {
+    return RequestWritten && LatitudeRead && OwnAircraftRead && TablesRead && WeatherRead;
+  }
 
   // Sends the poll's batches in their fixed order: the weather request; the own latitude halves;
   // the rest of the own aircraft with time, ground flag and COM1; both traffic tables in one batch;

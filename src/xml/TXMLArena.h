@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace corvandel {
 
 // Memory for the elements and lists of one parsed document, handed out from blocks and freed all
-// at once when the last element placed in it is destroyed. Elements placed here hold a reference;
+// at once when the last element placed in it is destroyed, together with the document's bytes when
+// the arena keeps them (the texts of its elements may refer to them). Elements placed here hold a reference;
 // whoever makes the arena holds one more until it calls Release. Objects kept here are 8-byte
 // aligned and a multiple of 8 bytes long.
 class TXMLArena {
@@ -41,6 +43,8 @@ class TXMLArena {
   }
   // Takes the reserved room up to end.
   void Commit(const void* end) { Cursor = static_cast<unsigned char*>(const_cast<void*>(end)); }
+  // Keeps the document's bytes until the arena is freed.
+  void Keep(std::unique_ptr<char[]> bytes) { Bytes = std::move(bytes); }
   void AddReferences(std::size_t n) { References.fetch_add(n, std::memory_order_relaxed); }
   // Drops n references; the last one frees the arena with all its blocks.
   void Release(std::size_t n = 1);
@@ -57,6 +61,7 @@ class TXMLArena {
   unsigned char* Cursor = nullptr;
   unsigned char* Limit = nullptr;
   std::size_t NextBlockSize;
+  std::unique_ptr<char[]> Bytes;
 };
 
 }  // namespace corvandel

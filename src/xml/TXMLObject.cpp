@@ -8,9 +8,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <streambuf>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 
 #include "xml/TXMLArena.h"
@@ -22,24 +20,9 @@ namespace {
 
 using TChildList = TXMLList<std::unique_ptr<TXMLObject>>;
 
-const std::string kEmptyText;
-
-// The bytes a stream buffer holds ready for reading, from its read position on.
-class TBufferView : public std::streambuf {
- public:
-  static std::string_view Held(std::streambuf& buffer) {
-    char* (std::streambuf::*const next)() const = &TBufferView::gptr;
-    char* (std::streambuf::*const end)() const = &TBufferView::egptr;
-    const char* from = (buffer.*next)();
-    const char* to = (buffer.*end)();
-    if (from == nullptr || to <= from) return {};
-    return {from, static_cast<std::size_t>(to - from)};
-  }
-};
-
 bool HasPropOfType(const TXMLList<TXMLProperty>& props, TXMLPropertyType type) {
   return std::any_of(props.begin(), props.end(),
-                     [type](const TXMLProperty& p) { return p.PropType == type; });
+                     [type](const TXMLProperty& p) { return p.PropType() == type; });
 }
 
 void AppendUpper(std::string& out, std::string_view name) {
@@ -50,12 +33,12 @@ void AppendUpper(std::string& out, std::string_view name) {
 void AppendAttributes(std::string& out, const TXMLList<TXMLProperty>& props) {
   bool first = true;
   for (const TXMLProperty& p : props) {
-    if (p.PropType != prProp) continue;
+    if (p.PropType() != prProp) continue;
     if (!first) out.push_back(' ');
     first = false;
-    AppendUpper(out, p.Name);
+    AppendUpper(out, p.Name());
     out += "=\"";
-    for (char c : p.Value) {
+    for (char c : p.Value()) {
       out.push_back(c);
       if (c == '"') out.push_back('"');
     }
@@ -80,6 +63,11 @@ void TXMLObject::operator delete(TXMLObject* p, std::destroying_delete_t) noexce
   } else {
     ::operator delete(block);
   }
+}
+
+std::ostream& operator<<(std::ostream& out, const TXMLName& name) {
+  const std::string_view text = name.View();
+  return out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 TXMLObject::TXMLObject() = default;
@@ -204,43 +192,28 @@ void TXMLObject::Clear() {
 }
 
 void TXMLObject::LoadFromStream(std::istream& stream, std::int64_t count) {
-  // A stream over bytes in memory usually holds them all in its buffer already: parse them there
-  // and then step over them, instead of copying them first. Only when nothing but the reader runs
-  // during the parse (no handler, plain elements), so that nobody can use the stream meanwhile.
-  if (count > 0 && stream.good() && !OnSpecialTag && typeid(*this) == typeid(TXMLObject)) {
-    if (std::streambuf* buffer = stream.rdbuf()) {
-      const std::string_view held = TBufferView::Held(*buffer);
-      if (static_cast<std::uint64_t>(count) <= held.size()) {
-        XMLParse(held.substr(0, static_cast<std::size_t>(count)), 1, count);
-        // Step over all but the last byte in one go and take that one alone: stepping over all of
-        // them at once would look past the end and mark the stream as ended, which reading them
-        // does not.
-        stream.ignore(static_cast<std::streamsize>(count - 1));
-        buffer->sbumpc();
-        return;
-      }
-    }
-  }
   // Read in steps so that a count larger than what the stream holds costs no more than the data.
+  // The document keeps the buffer, so one larger than the data is cut to size.
   constexpr std::int64_t kFirstBlock = std::int64_t{256} << 20;
   std::unique_ptr<char[]> buffer;
   std::int64_t capacity = 0;
   std::int64_t size = 0;
+  const auto resize = [&](std::int64_t to) {
+    auto other = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(to));
+    if (size > 0) std::copy_n(buffer.get(), size, other.get());
+    buffer = std::move(other);
+    capacity = to;
+  };
   while (size < count) {
-    if (size == capacity) {
-      const std::int64_t grown = std::min(count, capacity == 0 ? kFirstBlock : capacity * 2);
-      auto larger = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(grown));
-      if (size > 0) std::copy_n(buffer.get(), size, larger.get());
-      buffer = std::move(larger);
-      capacity = grown;
-    }
+    if (size == capacity) resize(std::min(count, capacity == 0 ? kFirstBlock : capacity * 2));
     stream.read(buffer.get() + size, static_cast<std::streamsize>(capacity - size));
     const std::streamsize got = stream.gcount();
     size += got;
     if (got <= 0 || !stream) break;
   }
+  if (size < capacity) resize(size);
   const std::string_view text(buffer.get(), static_cast<std::size_t>(size));
-  XMLParse(text, 1, size);
+  TXMLParser::Parse(*this, text, 1, size, std::move(buffer));
 }
 
 TXMLFileResult TXMLObject::LoadFromFile(const std::string& path) {
@@ -292,26 +265,27 @@ TXMLFileResult TXMLObject::LoadFromFile(const std::string& path) {
     result.Reason = errno != 0 ? std::strerror(errno) : "a read failed";
     return result;
   }
-  XMLParse(std::string_view(buffer.get(), size), 1, static_cast<TXMLPos>(size));
+  const std::string_view text(buffer.get(), size);
+  TXMLParser::Parse(*this, text, 1, static_cast<TXMLPos>(size), std::move(buffer));
   result.Read = true;
   return result;
 }
 
 void TXMLObject::PropAdd(std::string_view name, std::string_view value) {
-  Props.push_back(TXMLProperty{std::string(name), std::string(value), prProp});
+  Props.emplace_back(name, value, prProp);
 }
 
-const std::string& TXMLObject::PropByName(std::string_view name) const {
-  const std::string* result = &kEmptyText;
+std::string_view TXMLObject::PropByName(std::string_view name) const {
+  std::string_view result;
   for (const TXMLProperty& p : Props) {
-    if (XMLSameText(p.Name, name)) result = &p.Value;
+    if (XMLSameText(p.Name(), name)) result = p.Value();
   }
-  if (result->empty()) {
+  if (result.empty()) {
     for (const auto& child : Childs) {
-      if (XMLSameText(child->Name, name)) result = &child->GetValue();
+      if (XMLSameText(child->Name, name)) result = child->GetValue();
     }
   }
-  return *result;
+  return result;
 }
 
 void TXMLObject::SaveToStream(std::ostream& stream) const {
@@ -333,7 +307,7 @@ void TXMLObject::SingleChildsToProps() {
         if (kept != i) childs[kept] = std::move(childs[i]);
         ++kept;
       } else {
-        element->Props.push_back(TXMLProperty{std::move(child.Name), child.Value.Take(), prAttr});
+        element->Props.push_back(TXMLProperty::Owning(std::string(child.Name), child.Value.Take(), prAttr));
         childs[i].reset();
       }
     }
@@ -349,8 +323,8 @@ void TXMLObject::PropsToSingleChilds() {
     TXMLList<TXMLProperty>& props = element->Props;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < props.size(); ++i) {
-      if (props[i].PropType == prAttr) {
-        element->Childs.push_back(std::make_unique<TXMLObject>(props[i].Name, props[i].Value));
+      if (props[i].PropType() == prAttr) {
+        element->Childs.push_back(std::make_unique<TXMLObject>(props[i].Name(), props[i].Value()));
       } else {
         if (kept != i) props[kept] = std::move(props[i]);
         ++kept;
@@ -452,16 +426,16 @@ std::string TXMLObject::AsString(int level, TXMLOutputType type) const {
   // Writes the tail of a complex element: its prAttr properties as child tags, then the end tag.
   const auto close = [&](const TXMLObject& e, std::int64_t n) {
     for (const TXMLProperty& p : e.Props) {
-      if (p.PropType != prAttr) continue;
+      if (p.PropType() != prAttr) continue;
       indent(n + 1);
       out.push_back('<');
-      AppendUpper(out, p.Name);
-      if (p.Value.empty()) {
+      AppendUpper(out, p.Name());
+      if (p.Value().empty()) {
         out += "/>";
       } else {
         out.push_back('>');
-        out += p.Value;
-        closeTag(p.Name);
+        out += p.Value();
+        closeTag(p.Name());
       }
       out += lineBreak;
     }

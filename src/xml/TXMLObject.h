@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "xml/TXMLList.h"
+#include "xml/TXMLName.h"
 #include "xml/TXMLProperty.h"
 #include "xml/TXMLValue.h"
 #include "xml/XMLText.h"
@@ -84,8 +85,9 @@ class TSpecialTagEvent {
 // its children being the document's top-level elements. An element owns its children and properties.
 //
 // The reader places the elements it builds for a plain TXMLObject document in one arena that lives
-// until the last of them is destroyed; they behave like any other element (a child taken out with
-// ChildExtract keeps the arena alive). Classes derived from TXMLObject must not declare their own
+// until the last of them is destroyed, together with the document's bytes, which their names and
+// the names and values of their properties refer to; they behave like any other element (a child
+// taken out with ChildExtract keeps the arena alive). Classes derived from TXMLObject must not declare their own
 // operator new or delete.
 class TXMLObject {
  public:
@@ -136,14 +138,15 @@ class TXMLObject {
   // Reads count bytes from the stream's position and parses them into this element, appending to
   // the children it already has. When the stream ends early only the bytes it delivered are parsed.
   void LoadFromStream(std::istream& stream, std::int64_t count);
-  // Reads the file at path whole, once, into a buffer of its own and parses it there: the element
-  // ends up as LoadFromStream leaves it on a stream over the same file and its size. When the file
+  // Reads the file at path whole, once, into a buffer that the elements built keep, and parses it
+  // there: the element ends up as LoadFromStream leaves it on a stream over the same file and its
+  // size. When the file
   // cannot be opened or read to its end the element stays as it was and the result says why.
   TXMLFileResult LoadFromFile(const std::string& path);
   void PropAdd(std::string_view name, std::string_view value);
   // The value of the last property of that name (ignoring case); when that is empty, the value of
-  // the last direct child of that name; else empty. The reference lives until the tree changes.
-  const std::string& PropByName(std::string_view name) const;
+  // the last direct child of that name; else empty. Valid until the tree changes.
+  std::string_view PropByName(std::string_view name) const;
   // Writes AsString(0, otMemo), without terminator.
   void SaveToStream(std::ostream& stream) const;
   // Turns leaf children (no children, no properties) into prAttr properties, whole subtree.
@@ -167,22 +170,23 @@ class TXMLObject {
   void SetValue(std::string_view value) { Value.assign(value); }
   const std::string& GetValue() const { return Value.Get(); }
 
-  std::string Name;
+  TXMLName Name;
+  // Result of the last XMLParse on this element (kXMLOk or a kXML... code) and its position. The
+  // code is declared beside the name so that the two share sixteen bytes.
+  std::int32_t ErrorCode = kXMLOk;
   // The element in whose content the parser found this one; never set by ChildAdd or CreateNewTag.
   TXMLObject* Parent = nullptr;
   // Copied by the parser from an element to every element created inside it.
   TSpecialTagEvent OnSpecialTag;
-  // Result of the last XMLParse on this element (kXMLOk or a kXML... code) and its position.
-  std::int32_t ErrorCode = kXMLOk;
   TXMLPos ErrorPos = 0;
 
  private:
   friend class TXMLParser;
   struct TPlaced {};
-  // An element the reader places in an arena; its name is made in place by makeName.
-  template <class F>
-  TXMLObject(TPlaced, F&& makeName, TXMLObject* parent, TXMLArena* arena)
-      : Name(makeName()), Parent(parent), Arena(arena) {}
+  // An element the reader places in an arena; its name refers to the document's bytes, which the
+  // arena keeps.
+  TXMLObject(TPlaced, const char* name, std::size_t nameSize, TXMLObject* parent, TXMLArena* arena)
+      : Name(TXMLName::TReferring{}, name, nameSize), Parent(parent), Arena(arena) {}
 
   TXMLList<std::unique_ptr<TXMLObject>> Childs;
   TXMLList<TXMLProperty> Props;

@@ -62,31 +62,6 @@ std::uint32_t NameHash(const unsigned char* d, TIndex begin, std::uint32_t len) 
   return h;
 }
 
-// A text of n <= 15 bytes from s, where 15 bytes are readable: copied with a fixed 15-byte move,
-// which the compiler turns into two register moves instead of a library call.
-CORVANDEL_XML_HOT std::string ShortText(const char* s, std::size_t n) {
-#if defined(__GNUC__)
-  if (s == nullptr || n > 15) __builtin_unreachable();  // spares the library's checks
-#endif
-  std::string text(s, 15);
-  text.resize(n);
-  return text;
-}
-
-// Text copied from the document, short texts with ShortText when 15 bytes are readable.
-class TTextCopier {
- public:
-  TTextCopier(const unsigned char* d, TIndex size) : Begin(reinterpret_cast<const char*>(d)), Size(size) {}
-  CORVANDEL_XML_HOT std::string operator()(TIndex at, TIndex end) const {
-    const auto n = static_cast<std::size_t>(end - at);
-    return n <= 15 && Size - at >= 15 ? ShortText(Begin + at, n) : std::string(Begin + at, n);
-  }
-
- private:
-  const char* Begin;
-  TIndex Size;
-};
-
 // Makes bytes [begin, end) without leading and trailing cSkipChars the element's value, unless
 // nothing is left of them.
 void AssignStripped(TXMLObject& element, TXMLArena* arena, const unsigned char* d, TIndex begin, TIndex end) {
@@ -232,7 +207,7 @@ TIndex FindTagEnd(const unsigned char* d, TIndex from, TIndex last, bool& sawLt)
 // element they belong to the sink, which destroys them if it goes first.
 class TPropertySink {
  public:
-  TPropertySink(TXMLArena& arena, TTextCopier copy) : Arena(arena), Copy(copy) {
+  TPropertySink(TXMLArena& arena, const unsigned char* d) : Arena(arena), Text(reinterpret_cast<const char*>(d)) {
     std::size_t room = 0;
     Begin = End = Arena.Reserve<TXMLProperty>(4, room);
     Limit = Begin + room;
@@ -249,13 +224,14 @@ class TPropertySink {
   CORVANDEL_XML_HOT void Add(TIndex nameBegin, TIndex nameEnd, TIndex valueBegin, TIndex valueEnd,
                              bool doubled, const unsigned char* d) {
     if (End == Limit) Move();
+    const std::string_view name(Text + nameBegin, static_cast<std::size_t>(nameEnd - nameBegin));
     if (!doubled) {
-      ::new (static_cast<void*>(End))
-          TXMLProperty{Copy(nameBegin, nameEnd), Copy(valueBegin, valueEnd), prProp};
+      TXMLParser::PlaceProperty(End, name,
+                                std::string_view(Text + valueBegin, static_cast<std::size_t>(valueEnd - valueBegin)));
     } else {
       std::string value;
       AppendUnquoted(value, d, valueBegin, valueEnd);
-      ::new (static_cast<void*>(End)) TXMLProperty{Copy(nameBegin, nameEnd), std::move(value), prProp};
+      TXMLParser::PlaceProperty(End, name, std::move(value));
     }
     ++End;
   }
@@ -272,10 +248,8 @@ class TPropertySink {
     Arena.Commit(End);
     std::size_t room = 0;
     TXMLProperty* fresh = Arena.Reserve<TXMLProperty>(n * 2, room);
-    for (std::size_t k = 0; k < n; ++k) {
-      ::new (static_cast<void*>(fresh + k)) TXMLProperty(std::move(Begin[k]));
-      Begin[k].~TXMLProperty();
-    }
+    for (std::size_t k = 0; k < n; ++k)
+      TXMLParser::MoveProperty(fresh + k, Begin[k]);
     Begin = fresh;
     End = fresh + n;
     Limit = fresh + room;
@@ -289,7 +263,7 @@ class TPropertySink {
 
  private:
   TXMLArena& Arena;
-  const TTextCopier Copy;
+  const char* const Text;  // the document's bytes, which the properties refer to
 };
 
 // Reads the attribute text of a start tag from index from into the sink and returns the index of
@@ -436,8 +410,7 @@ inline std::uint64_t BitsThrough(unsigned k) {
 [[gnu::noinline]] TIndex ReadAttributesByWindow(const unsigned char* d, TIndex base, TIndex last,
                                                 TPropertySink& sink, bool& sawLt) {
   const char* text = reinterpret_cast<const char*>(d);
-  // Every name and value read here starts inside the window and has 15 readable bytes.
-  while (base + kTagWindow - 1 + 15 <= last) {
+  while (base + kTagWindow - 1 <= last) {
     const TTagWindow w = LoadTagWindow(d, base);
     const std::uint64_t inside = PrefixXor(w.Quote);  // from an opening quote up to its closing one
     // The first "<" or ">" of the window, quoted or not: a quoted one stops the window below. Taken
@@ -480,13 +453,12 @@ inline std::uint64_t BitsThrough(unsigned k) {
       quotes &= quotes - 1;
       const auto nameLength = static_cast<std::size_t>(open - 1 - segment);
       const auto valueLength = static_cast<std::size_t>(close - open - 1);
-      if (!room || (nameLength | valueLength) > 15) {
+      if (!room) {
         sink.End = end;
         sink.Add(segment, open - 1, open + 1, close, false, d);
         end = sink.End;
       } else {
-        ::new (static_cast<void*>(end)) TXMLProperty{ShortText(text + segment, nameLength),
-                                                     ShortText(text + open + 1, valueLength), prProp};
+        TXMLParser::PlaceShortProperty(end, text + segment, nameLength, text + open + 1, valueLength);
         ++end;
       }
       segment = close + 2;
@@ -520,12 +492,10 @@ class TTreeBuilder {
     Arena->Release();
   }
 
-  // A new element, the last on the stack, its name made by makeName.
-  template <class F>
-  CORVANDEL_XML_HOT TXMLObject* Add(TXMLObject* parent, F&& makeName) {
+  // A new element, the last on the stack, its name referring to the document's bytes.
+  CORVANDEL_XML_HOT TXMLObject* Add(TXMLObject* parent, std::string_view name) {
     Pending.push_back(nullptr);  // room first, so that a placed element is never lost
-    TXMLObject* element =
-        TXMLParser::Place(Arena->Allocate<TXMLObject>(1), *Arena, parent, std::forward<F>(makeName));
+    TXMLObject* element = TXMLParser::Place(Arena->Allocate<TXMLObject>(1), *Arena, parent, name);
     Pending.back() = element;
     ++Placed;
     return element;
@@ -548,8 +518,10 @@ class TTreeBuilder {
     TXMLParser::ChildsOf(element).lend(childs, n, n);
     Pending.resize(mark);
   }
-  // Appends the finished top-level elements to the document node.
-  void Commit() {
+  // Appends the finished top-level elements to the document node; the elements keep the document's
+  // bytes, which their texts refer to.
+  void Commit(std::unique_ptr<char[]>& bytes) {
+    Arena->Keep(std::move(bytes));
     TXMLList<std::unique_ptr<TXMLObject>>& childs = TXMLParser::ChildsOf(Root);
     childs.reserve(childs.size() + Pending.size());
     for (TXMLObject* element : Pending)
@@ -578,9 +550,10 @@ struct TOpenTag {
 
 // The forward scan that builds the tree itself. It answers whether the tree is the exact result;
 // when it cannot vouch for it (see TXMLParser), nothing is kept and the answer is false.
-bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last) {
+// d are the bytes that bytes owns.
+bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex last,
+               std::unique_ptr<char[]>& bytes) {
   TTreeBuilder builder(root, last + 1);
-  const TTextCopier copy(d, last + 1);
   std::vector<TOpenTag> open;
   open.reserve(32);
   TXMLObject* current = &root;
@@ -590,7 +563,7 @@ bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex la
   // the same bounds, so the error is the procedure's own.
   const auto topLevelError = [&](std::int32_t code, TXMLPos pos) {
     if (!open.empty()) return false;
-    builder.Commit();
+    builder.Commit(bytes);
     root.ErrorCode = code;
     root.ErrorPos = pos;
     return true;
@@ -652,9 +625,10 @@ bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex la
     bool sawLt = false;
     if (!special) {
       if (open.size() >= static_cast<std::size_t>(kXMLMaxDepth)) return false;
-      element = builder.Add(current, [&copy, lt, p] { return copy(lt + 1, p); });
+      element = builder.Add(
+          current, std::string_view(reinterpret_cast<const char*>(d) + lt + 1, static_cast<std::size_t>(p - lt - 1)));
       if (terminator != '>') {
-        TPropertySink sink(*builder.Arena, copy);
+        TPropertySink sink(*builder.Arena, d);
 #ifdef CORVANDEL_XML_SSE2
         gt = terminator == ' ' ? ReadAttributesByWindow(d, p, last, sink, sawLt)
                                : ReadAttributes(d, p + 1, last, sink, sawLt);
@@ -681,7 +655,7 @@ bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex la
     i = gt + 1;
   }
   if (!open.empty()) return false;
-  builder.Commit();
+  builder.Commit(bytes);
   root.ErrorCode = kXMLOk;
   root.ErrorPos = rootErrorPos;
   return true;
@@ -788,6 +762,11 @@ std::string& TXMLParser::ValueOf(TXMLObject& element, TXMLArena* arena) {
 }
 
 void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, TXMLPos last) {
+  Parse(root, text, first, last, nullptr);
+}
+
+void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, TXMLPos last,
+                       std::unique_ptr<char[]> bytes) {
   const auto n = static_cast<TXMLPos>(text.size());
   first = std::max<TXMLPos>(first, 1);
   last = std::min(last, n);
@@ -798,9 +777,17 @@ void TXMLParser::Parse(TXMLObject& root, std::string_view text, TXMLPos first, T
 
   // Without a handler and with plain elements nothing outside the tree can see how it was built, so
   // the forward scan may build it directly and give it up when it cannot vouch for the result.
+  // Its texts refer to the document's bytes, so bytes that belong to someone else are copied first
+  // (those up to the last position; the positions stay the same).
   if (!root.OnSpecialTag && typeid(root) == typeid(TXMLObject)) {
     const std::string keptValue = root.GetValue();
-    if (BuildTree(root, d, first - 1, last - 1)) return;
+    const unsigned char* own = d;
+    if (!bytes) {
+      bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(last));
+      std::memcpy(bytes.get(), text.data(), static_cast<std::size_t>(last));
+      own = reinterpret_cast<const unsigned char*>(bytes.get());
+    }
+    if (BuildTree(root, own, first - 1, last - 1, bytes)) return;
     root.SetValue(keptValue);
     root.ErrorCode = kXMLOk;
     root.ErrorPos = first;
@@ -935,24 +922,29 @@ void TXMLParser::ExtractProperty(TXMLObject& element, std::string_view text, TXM
   const TXMLPos eq = FindString("=", text, first, last);
   if (eq == 0) return;
   const char* d = text.data();
-  TXMLProperty& prop = element.Props.emplace_back();
-  prop.Name.assign(d + first - 1, static_cast<std::size_t>(eq - first));
-  if (eq + 1 > last || d[eq] != '"') return;
+  std::string name(d + first - 1, static_cast<std::size_t>(eq - first));
+  std::string value;
   // The value runs to the next double quote that is not doubled, or to the end of the segment.
-  TXMLPos from = eq + 2;
-  TXMLPos p = from;
-  while (p <= last) {
-    if (d[p - 1] != '"') {
-      ++p;
-      continue;
+  if (eq + 1 <= last && d[eq] == '"') {
+    TXMLPos from = eq + 2;
+    TXMLPos p = from;
+    for (;;) {
+      if (p > last) {
+        value.append(d + from - 1, static_cast<std::size_t>(last + 1 - from));
+        break;
+      }
+      if (d[p - 1] != '"') {
+        ++p;
+        continue;
+      }
+      value.append(d + from - 1, static_cast<std::size_t>(p - from));
+      if (p + 1 > last || d[p] != '"') break;
+      value.push_back('"');
+      p += 2;
+      from = p;
     }
-    prop.Value.append(d + from - 1, static_cast<std::size_t>(p - from));
-    if (p + 1 > last || d[p] != '"') return;
-    prop.Value.push_back('"');
-    p += 2;
-    from = p;
   }
-  prop.Value.append(d + from - 1, static_cast<std::size_t>(last + 1 - from));
+  element.Props.push_back(TXMLProperty::Owning(std::move(name), std::move(value), prProp));
 }
 
 }  // namespace corvandel

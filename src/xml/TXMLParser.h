@@ -27,6 +27,10 @@ namespace corvandel {
 class TXMLParser {
  public:
   static void Parse(TXMLObject& root, std::string_view text, TXMLPos first, TXMLPos last);
+  // The same on bytes that bytes owns: the elements placed for them keep them, and their texts may
+  // refer to them instead of being copied.
+  static void Parse(TXMLObject& root, std::string_view text, TXMLPos first, TXMLPos last,
+                    std::unique_ptr<char[]> bytes);
   static void ReadProperties(TXMLObject& element, std::string_view text, TXMLPos first, TXMLPos last);
   static void ExtractProperty(TXMLObject& element, std::string_view text, TXMLPos first, TXMLPos last);
 
@@ -34,11 +38,32 @@ class TXMLParser {
   static TXMLList<TXMLProperty>& PropsOf(TXMLObject& element) { return element.Props; }
   // The element's value for writing; an element placed in arena keeps it there too.
   static std::string& ValueOf(TXMLObject& element, TXMLArena* arena = nullptr);
+  // Constructs a property in storage whose texts refer to bytes that outlive it; a value given as
+  // a string is its own.
+  static void PlaceProperty(void* storage, std::string_view name, std::string_view value) {
+    if (name.size() <= TXMLProperty::kSizeMask && value.size() <= TXMLProperty::kSizeMask) {
+      PlaceShortProperty(storage, name.data(), name.size(), value.data(), value.size());
+    } else {
+      ::new (storage) TXMLProperty(TXMLProperty::Referring(name, value));
+    }
+  }
+  static void PlaceProperty(void* storage, std::string_view name, std::string&& value) {
+    ::new (storage) TXMLProperty(TXMLProperty::Referring(name, std::move(value)));
+  }
+  // The same for texts known to be no longer than TXMLProperty::kSizeMask.
+  static void PlaceShortProperty(void* storage, const char* name, std::size_t nameSize, const char* value,
+                                 std::size_t valueSize) noexcept {
+    ::new (storage) TXMLProperty(TXMLProperty::TReferring{}, name, nameSize, value, valueSize);
+  }
+  // Moves a property to storage and ends it where it was.
+  static void MoveProperty(void* storage, TXMLProperty& from) noexcept {
+    ::new (storage) TXMLProperty(std::move(from));
+    from.~TXMLProperty();
+  }
   // Constructs a plain element in storage from arena (which it then holds a reference to), its
-  // name made by makeName.
-  template <class F>
-  static TXMLObject* Place(void* storage, TXMLArena& arena, TXMLObject* parent, F&& makeName) {
-    return ::new (storage) TXMLObject(TXMLObject::TPlaced{}, std::forward<F>(makeName), parent, &arena);
+  // name referring to bytes that arena keeps.
+  static TXMLObject* Place(void* storage, TXMLArena& arena, TXMLObject* parent, std::string_view name) {
+    return ::new (storage) TXMLObject(TXMLObject::TPlaced{}, name.data(), name.size(), parent, &arena);
   }
 };
 

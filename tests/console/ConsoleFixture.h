@@ -25,7 +25,9 @@
 #include <memory>
 #include <string>
 
+#include "console/TConsoleRecorder.h"
 #include "console/TMainForm.h"
+#include "console/TOperatorTools.h"
 #include "platform/TMessageSeam.h"
 #include "radar/TDisplayFrame.h"
 #include "radar/TRadarScreen.h"
@@ -60,6 +62,10 @@ class TMainFormProbe {
   TDisplayScriptHost& ScriptHost() const { return Form.ScriptHost; }
   std::int32_t RequestedFSVersion() const { return Form.ScriptHost.GetRequestedFSVersion(); }
   QTimer* Timer() const { return Form.Timer; }
+  TConsoleRecorder* Recording() const { return Form.Recording.get(); }
+  QToolButton* RecordButton() const { return Form.RecordButton; }
+  QLabel* RecordLabel() const { return Form.RecordLabel; }
+  TOperatorTools* Tools() const { return Form.Tools; }
 
   QToolButton* ConnectButton() const { return Form.ConnectButton; }
   QPushButton* ConnectButtonALT() const { return Form.ConnectButtonALT; }
@@ -173,7 +179,11 @@ inline QWidget* KeyTarget(QDialog* dialog) {
 // writes before Make().
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() { Folder.Copy(QStringLiteral("Airport.xml")); }
+  // The user's data folder (where the recordings go) is the fixture folder's "data".
+  ConsoleTest() {
+    Folder.Copy(QStringLiteral("Airport.xml"));
+    qputenv("XDG_DATA_HOME", (Folder.Path() + QStringLiteral("/data")).toUtf8());
+  }
 
   ~ConsoleTest() override { Form.reset(); }
 

@@ -1,4 +1,4 @@
-// The display script's host variables: the 23 names in their order of comparison, what each
+// The display script's host variables: the 31 names in their order of comparison, what each
 // assignment stores and in which type, and the two German errors. The engine drives the host as a
 // script does.
 
@@ -61,7 +61,15 @@ TEST_F(DisplayScriptHostTest, TheNamesComeInTheirOrderOfComparison) {
                                   "rangeindicator5active",
                                   "rangeindicator6value",
                                   "rangeindicator6active",
-                                  "fsversion"};
+                                  "fsversion",
+                                  "showrunways",
+                                  "labelallaircraft",
+                                  "showtrails",
+                                  "showspeedvectors",
+                                  "placelabels",
+                                  "showintersections",
+                                  "intersectionradius",
+                                  "showflightlists"};
   EXPECT_THAT(Host.Names(), ElementsAreArray(expected));
 }
 
@@ -72,6 +80,8 @@ TEST_F(DisplayScriptHostTest, BeforeAnyScriptEveryVariableHoldsItsDefault) {
       EXPECT_EQ(value.AsInteger(), 0xFF0000) << name;
     } else if (name == "fsversion") {
       EXPECT_EQ(value.AsInteger(), 7) << name;
+    } else if (name == "showintersections") {
+      EXPECT_EQ(value.AsInteger(), 1) << name << ": intersections are shown as they always were";
     } else if (name == "airport" || name == "fontname") {
       EXPECT_EQ(value.AsString(), "") << name;
     } else {
@@ -110,6 +120,8 @@ TEST_F(DisplayScriptHostTest, EachAssignmentLandsInItsOwnVariable) {
   EXPECT_EQ(Host.GetRangeIndicatorValue(6), 1020);
   EXPECT_TRUE(Host.GetRangeIndicatorActive(6));
   EXPECT_EQ(Host.GetRequestedFSVersion(), 1022);
+  EXPECT_EQ(Host.GetDisplayOptions().ShowRunways, 1023);
+  EXPECT_EQ(Host.GetDisplayOptions().ShowFlightLists, 1030);
   EXPECT_EQ(Host.ColorPair().ObjectColor, 1000u);
   Host.ResetColorPair();
   EXPECT_EQ(Host.ColorPair().ObjectColor, 0xFF0000u);

@@ -387,7 +387,9 @@ TEST_F(OperatorTest, RemovingTheSmallestNumberDoesNotOverflow) {
 
 // --- F4: close runway --------------------------------------------------------------------------
 
-void CloseRunwayWith(const char* runway, const char* designator) {
+// Types the runway into the F4 dialog and confirms with F4; `effect` receives the dialog's line
+// about what OK will do.
+void CloseRunwayWith(const char* runway, const char* designator, QString* effect = nullptr) {
   OnNextDialog([=](QDialog* dialog) {
     auto* close = qobject_cast<TCloseRunwayForm*>(dialog);
     ASSERT_NE(close, nullptr);
@@ -396,11 +398,13 @@ void CloseRunwayWith(const char* runway, const char* designator) {
     EXPECT_TRUE(close->RunwayEdit->text().isEmpty());
     QTest::keyClicks(close->RunwayEdit, runway);
     QTest::keyClicks(close->RunwayDesEdit, designator);
+    if (effect != nullptr) *effect = close->EffectLabel->text();
     QTest::keyClick(KeyTarget(close), Qt::Key_F4);
   });
 }
 
-TEST_F(OperatorTest, F4ClosesTheRunwayTyped) {
+// The test airport EDDN has the runways 10 and 28, without letters.
+TEST_F(OperatorTest, F4ClosesARunwayWithoutALetterAndOffersToReopenIt) {
   TMainForm& form = Make();
   const TMainFormProbe ui(form);
   form.show();
@@ -408,21 +412,48 @@ TEST_F(OperatorTest, F4ClosesTheRunwayTyped) {
   PressKey(Qt::Key_F4);
   EXPECT_EQ(ui.ATC()->GetClosedRunway(), -1) << "an empty runway changes nothing";
   EXPECT_EQ(ui.ATC()->GetClosedDesignator(), -1);
-  CloseRunwayWith("07", "l");
+
+  QString effect;
+  CloseRunwayWith("10", "", &effect);
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 7);
-  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 1) << "typed in lower case, read in upper case";
-  CloseRunwayWith("25", "");
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 10);
+  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 0) << "an empty designator is the runway without a letter";
+  EXPECT_EQ(effect, QStringLiteral("Closing removes 0 aircraft of its queue"));
+
+  CloseRunwayWith("10", "", &effect);
+  Recorder.YesNoAnswers = {false};
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 25);
-  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 1) << "an empty designator keeps the one before";
-  CloseRunwayWith("26", "c");
+  EXPECT_EQ(effect, QStringLiteral("Closed now: OK offers to reopen it"));
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 10) << "No keeps it closed";
+  CloseRunwayWith("10", "");
+  Recorder.YesNoAnswers = {true};
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 3);
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), -1) << "reopened";
+  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), -1);
+  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::YesNo),
+              ElementsAre("Runway 10 is closed. Reopen it?", "Runway 10 is closed. Reopen it?"));
+}
+
+TEST_F(OperatorTest, F4RefusesARunwayTheAirportDoesNotHave) {
+  TMainForm& form = Make();
+  const TMainFormProbe ui(form);
+  form.show();
+  CloseRunwayWith("28", "");
+  PressKey(Qt::Key_F4);
+  QString effect;
+  CloseRunwayWith("28", "l", &effect);
+  PressKey(Qt::Key_F4);
+  EXPECT_EQ(effect, QStringLiteral("Runways: 10, 28"));
+  CloseRunwayWith("07", "");
+  PressKey(Qt::Key_F4);
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 28) << "the refused ones change nothing";
+  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 0);
   CloseRunwayWith("-", "R");
   PressKey(Qt::Key_F4);
-  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 26) << "a lone minus does not convert";
-  EXPECT_EQ(ui.ATC()->GetClosedDesignator(), 3);
+  EXPECT_EQ(ui.ATC()->GetClosedRunway(), 28) << "a lone minus does not convert";
+  EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Message),
+              ElementsAre("Runway 28L is not a runway of EDDN. Its runways: 10, 28.",
+                          "Runway 7 is not a runway of EDDN. Its runways: 10, 28."));
   EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Error),
               ElementsAre("'-' is not a valid integer value"));
 }

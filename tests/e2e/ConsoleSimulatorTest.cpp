@@ -63,6 +63,8 @@ class ConsoleWithSimulator : public ::testing::Test {
       ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANDEL_SAMPLE_DIR "/") + QString::fromLatin1(name),
                               Folder.filePath(QString::fromLatin1(name))));
     }
+    // The console's recordings go to a data folder of the test's own.
+    qputenv("XDG_DATA_HOME", Folder.filePath(QStringLiteral("data")).toUtf8());
     StartSimulator();
     Previous = QDir::currentPath();
     QDir::setCurrent(Folder.path());

@@ -47,6 +47,34 @@ TEST(ParseCoordinate, RejectsWhatIsNoNumber) {
   }
 }
 
+struct TFileCase {
+  bool IsLatitude;
+  double Degrees;
+  const char* Text;
+};
+
+TEST(FormatFileCoordinate, WritesTheFileFormThatReadsBackWithinAHundredthOfAMinute) {
+  const TFileCase cases[] = {
+      {true, 49 + 29.92 / 60, "N49 29.92"},
+      {false, 11 + 4.65 / 60, "E011 04.65"},
+      {true, -(23 + 12.85 / 60), "S23 12.85"},
+      {false, -(51 + 11.15 / 60), "W051 11.15"},
+      {true, 0.0, "N00 00.00"},
+      {false, -0.00001, "E000 00.00"},  // rounds to zero: no "W"
+      {true, 49.99999, "N50 00.00"},    // the minutes carry into the degrees
+      {false, 180.0, "E180 00.00"},
+      {false, -179.999999, "W180 00.00"},
+      {true, -90.0, "S90 00.00"},
+      {true, 21.325247, "N21 19.51"},
+      {true, 123.5, "N123 30.00"},  // no position, but written whole
+  };
+  for (const TFileCase& c : cases) {
+    const std::string text = FormatFileCoordinate(c.IsLatitude, c.Degrees);
+    EXPECT_EQ(text, c.Text) << c.Degrees;
+    EXPECT_NEAR(ParseCoordinate(text), c.Degrees, 0.005 / 60 + 1e-12) << text;
+  }
+}
+
 TEST(ParseDegreesMinutes, ReadsZeroWhenTheLastCompassLetterIsNotFirstAndThereIsNoStar) {
   EXPECT_EQ(ParseDegreesMinutes("NE49 29.87"), 0.0);
   EXPECT_EQ(ParseDegreesMinutes("N49 29.87E"), 0.0);

@@ -4,6 +4,7 @@
 #include "radar/THold.h"
 #include "radar/TIntersection.h"
 #include "radar/TNDB.h"
+#include "radar/TRunway.h"
 #include "radar/TVOR.h"
 
 #include <QDir>
@@ -117,7 +118,7 @@ TEST_F(MapObjects, WithoutScriptColoursEverySymbolAndLabelIsBlue) {
 TEST_F(MapObjects, ObjectOutsideTheRangeIsNotDrawnAndStaysOffScreen) {
   Settings.VOR = {kRed, kGreen};
   auto& vor = AddAt(Airport.VORs, "FAR", 100, 100);
-  vor.Longitude = Airport.Longitude + 60.0 / kNmPerDegreeLongitude;  // 60 NM east at range 50
+  vor.Longitude = Airport.Longitude + 60.0 / NmPerDegreeLongitudeAt(Airport.Latitude);  // 60 NM east at range 50
   Show();
   EXPECT_EQ(vor.ScreenX, -1);
   EXPECT_EQ(vor.ScreenY, -1);
@@ -173,9 +174,9 @@ TEST_F(MapObjects, RangeRingIsACircleOfItsDistanceWithFourLabelsInside) {
   ring.SetPenColor(kYellow);
   ring.SetBrushStyle(TBrushStyle::Clear);
   std::int32_t x1, y1, x2, y2;
-  TFSObject::ProjectToScreen(49.5 + 20 / kNmPerDegreeLatitude, 11.0 + 20 / kNmPerDegreeLongitude, 49.5, 11.0,
+  TFSObject::ProjectToScreen(49.5 + 20 / kNmPerDegreeLatitude, 11.0 + 20 / NmPerDegreeLongitudeAt(49.5), 49.5, 11.0,
                              kWidth, kHeight, 50, false, x1, y1);
-  TFSObject::ProjectToScreen(49.5 - 20 / kNmPerDegreeLatitude, 11.0 - 20 / kNmPerDegreeLongitude, 49.5, 11.0,
+  TFSObject::ProjectToScreen(49.5 - 20 / kNmPerDegreeLatitude, 11.0 - 20 / NmPerDegreeLongitudeAt(49.5), 49.5, 11.0,
                              kWidth, kHeight, 50, false, x2, y2);
   EXPECT_NEAR(x1, 560, 1);
   EXPECT_NEAR(y1, 40, 1);
@@ -389,6 +390,48 @@ TEST_F(AirportPicture, CodesThatAreNoPlainNameAreNotLookedUp) {
   airport.LoadPicture();
   EXPECT_FALSE(airport.GetHasPicture());
   EXPECT_EQ(TAirport().PicturePath(), "");  // "<none>"
+}
+
+// --- Display options ---------------------------------------------------------------------------
+
+TEST_F(MapObjects, RunwaysAreDrawnOnlyWithTheirOptionAlongTheirDirection) {
+  Settings.Runway = {kRed, kGreen};
+  // 10 NM long (80 pixels) to the east, 1 NM wide (8 pixels).
+  TRunway& runway = AddAt(Airport.Runways, "09", 200, 300);
+  runway.Direction = 90;
+  runway.Length = static_cast<std::int32_t>(10 * kFeetPerNm);
+  runway.Width = static_cast<std::int32_t>(kFeetPerNm);
+  Show();
+  EXPECT_EQ(CountColor(Static(), kRed), 0) << "off: the runways are not drawn, as always";
+  EXPECT_EQ(runway.ScreenX, 200);
+
+  Settings.ShowRunways = true;
+  Show();
+  const QRect bounds = ColorBounds(Static(), kRed);
+  EXPECT_NEAR(bounds.left(), 200, 1);
+  EXPECT_NEAR(bounds.right(), 280, 1);
+  EXPECT_NEAR(bounds.height(), 8, 1) << Picture(Static(), QRect(195, 290, 90, 20), kRed);
+  // The name beyond the threshold, on the approach side.
+  EXPECT_GT(CountColor(Static(), kGreen, QRect(170, 290, 30, 20)), 5);
+  EXPECT_EQ(CountColor(Static(), kGreen, QRect(200, 280, 200, 40)), 0);
+}
+
+TEST_F(MapObjects, IntersectionsCanBeHiddenOrLimitedToARadius) {
+  Settings.Intersection = {kRed, kGreen};
+  AddAt(Airport.Intersections, "NEAR", 440, 200);  // 5 NM east
+  AddAt(Airport.Intersections, "FAR", 600, 200);   // 25 NM east
+  Show();
+  EXPECT_GT(CountColor(Static(), kRed, QRect(430, 190, 20, 20)), 0);
+  EXPECT_GT(CountColor(Static(), kRed, QRect(590, 190, 20, 20)), 0);
+  Settings.IntersectionRadiusNm = 10;
+  Show();
+  EXPECT_GT(CountColor(Static(), kRed, QRect(430, 190, 20, 20)), 0);
+  EXPECT_EQ(CountColor(Static(), kRed, QRect(590, 190, 20, 20)), 0);
+  EXPECT_EQ(CountColor(Static(), kGreen, QRect(580, 200, 60, 30)), 0);
+  Settings.ShowIntersections = false;
+  Show();
+  EXPECT_EQ(CountColor(Static(), kRed), 0);
+  EXPECT_EQ(CountColor(Static(), kGreen), 0);
 }
 
 }  // namespace

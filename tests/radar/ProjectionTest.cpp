@@ -35,7 +35,7 @@ TEST_P(Projection, LandsOnThePixel) {
   std::int32_t x = 0;
   std::int32_t y = 0;
   TFSObject::ProjectToScreen(kCenterLatitude + c.Offset.NorthNm / kNmPerDegreeLatitude,
-                             kCenterLongitude + c.Offset.EastNm / kNmPerDegreeLongitude, kCenterLatitude,
+                             kCenterLongitude + c.Offset.EastNm / NmPerDegreeLongitudeAt(kCenterLatitude), kCenterLatitude,
                              kCenterLongitude, c.Width, c.Height, c.RangeNm, c.Clip, x, y);
   EXPECT_EQ(x, c.X) << c.Name;
   EXPECT_EQ(y, c.Y) << c.Name;
@@ -72,10 +72,37 @@ INSTANTIATE_TEST_SUITE_P(
       return "Case" + std::to_string(param.index);
     });
 
+// A degree of longitude is as long as the centre's latitude makes it: the picture is not stretched
+// east-west.
+TEST(Projection, LongitudeIsScaledToTheCentreLatitude) {
+  EXPECT_DOUBLE_EQ(NmPerDegreeLongitudeAt(0.0), kNmPerDegreeLongitude);
+  EXPECT_NEAR(NmPerDegreeLongitudeAt(60.0), kNmPerDegreeLongitude / 2, 1e-9);
+  EXPECT_NEAR(NmPerDegreeLongitudeAt(-60.0), kNmPerDegreeLongitude / 2, 1e-9);
+  EXPECT_NEAR(NmPerDegreeLongitudeAt(49.5), 39.03, 0.001);
+  EXPECT_GT(NmPerDegreeLongitudeAt(90.0), 0.0);
+
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  // Half a degree east at 49.5 N is 19.5 NM, 156 pixels at 8 pixels per nautical mile (not 240).
+  TFSObject::ProjectToScreen(49.5, 11.5, 49.5, 11.0, 800, 400, 50, true, x, y);
+  EXPECT_EQ(x, 400 + 156);
+  EXPECT_EQ(y, 200);
+  // The same half degree at 60 N is 15 NM.
+  TFSObject::ProjectToScreen(60.0, 11.5, 60.0, 11.0, 800, 400, 50, true, x, y);
+  EXPECT_EQ(x, 400 + 120);
+  // The centre's latitude decides the scale, not the object's: 1 degree east at 49.5 N is 39.03 NM,
+  // inside the 50 NM range, where the unscaled 60.1 NM was clipped.
+  TFSObject::ProjectToScreen(49.6, 12.0, 49.5, 11.0, 800, 400, 50, true, x, y);
+  EXPECT_EQ(x, 400 + 312);
+  // The pole keeps finite numbers.
+  TFSObject::ProjectToScreen(90.0, 12.0, 90.0, 11.0, 800, 400, 50, true, x, y);
+  EXPECT_EQ(x, 400);
+}
+
 TEST(Projection, FarPointsWithoutClippingStayWithinSafePixelNumbers) {
   std::int32_t x = 0;
   std::int32_t y = 0;
-  TFSObject::ProjectToScreen(89, 179, -89, -179, 1920, 1080, 0.001, false, x, y);
+  TFSObject::ProjectToScreen(89, 179, -1, -179, 1920, 1080, 0.001, false, x, y);
   EXPECT_GT(x, 1'000'000'000);
   EXPECT_LT(y, -1'000'000'000);
   EXPECT_LT(x, INT32_MAX - 1'000'000);

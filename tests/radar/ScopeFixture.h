@@ -41,7 +41,7 @@ class ScopeTest : public ::testing::Test {
 
   // Puts an object where the projection lands it on the pixel (x, y) (at range 50 on 800 x 400).
   void PlaceAtPixel(TFSObject& object, int x, int y) const {
-    object.Longitude = Airport.Longitude + (x - 400 + 0.5) / 8.0 / kNmPerDegreeLongitude;
+    object.Longitude = Airport.Longitude + (x - 400 + 0.5) / 8.0 / NmPerDegreeLongitudeAt(Airport.Latitude);
     object.Latitude = Airport.Latitude + (200 - y - 0.5) / 8.0 / kNmPerDegreeLatitude;
   }
 

@@ -1,6 +1,7 @@
 // The same seed gives the same traffic: the simulator's "list" right after the start (with its
-// warm-up) and again a while later, for two seeds on the sample airport file, line for line as the
-// simulator printed them when these files were recorded. Whatever is made faster in the traffic
+// warm-up) and again a while later, for two seeds on the airport file they were recorded on (the
+// sample region as it was then, kept beside the recordings), line for line as the simulator printed
+// them. Whatever is made faster in the traffic
 // model must keep every pick (airports, callsigns, runways, levels) as it was.
 
 #include <gtest/gtest.h>
@@ -38,7 +39,9 @@ TEST_P(RecordedTraffic, RepeatsLineForLine) {
   const std::vector<std::string> recorded = ReadLines(std::string(CORVANDEL_SIM_TEST_DATA) + "/" + c.File);
   ASSERT_GT(recorded.size(), 100u) << c.File;
 
-  const TSimWorld world = SampleAirports();
+  TSimWorld world;
+  std::string error;
+  ASSERT_TRUE(LoadSimWorld(std::string(CORVANDEL_SIM_TEST_DATA) + "/traffic-airports.xml", world, error)) << error;
   TModuleEmulator emulator;
   TLogCapture capture;
   TSimSettings settings;

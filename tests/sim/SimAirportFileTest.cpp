@@ -32,8 +32,8 @@ TEST(SimAirportFile, ReadsTheSampleData) {
   EXPECT_EQ(ten.Number, 10);
   EXPECT_EQ(ten.DesignatorCode, 0);
   EXPECT_DOUBLE_EQ(ten.Threshold.LatitudeDeg, 49.500554);
-  EXPECT_EQ(ten.LengthFt, 8810);
-  EXPECT_EQ(ten.WidthFt, 147);
+  EXPECT_EQ(ten.LengthFt, 8843);
+  EXPECT_EQ(ten.WidthFt, 148);
   EXPECT_EQ(ten.DirectionDeg, 99);
   const TSimAirport* eddm = world.FindAirport("EDDM");
   ASSERT_NE(eddm, nullptr);

@@ -1,6 +1,7 @@
 // The real corvandel-sim program on a private socket directory, driven the way the console and its
 // operator drive it: the client opens the link over the POSIX transport, reads the traffic, removes
-// an aircraft, and sees a key pressed on the simulator's standard input once.
+// an aircraft, and sees a key pressed on the simulator's standard input once; a console on another
+// machine does the same through the network relay's listener.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,10 @@
 #include "common/TSimulatorProcess.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/RelayKeyFile.h"
 #include "simlink/TFSUIPC.h"
 #include "simlink/TPosixTransport.h"
+#include "simlink/TTcpTransport.h"
 
 namespace corvandel {
 namespace {
@@ -98,6 +101,53 @@ TEST_F(SimulatorProgram, VersionOptionsReachTheConsolesChecks) {
   ASSERT_TRUE(Start({"--fs-version", "8", "--aircraft", "100"}));
   EXPECT_EQ(Link.Open(7), fsuipc::kCodeWrongSimulatorVersion);
   EXPECT_EQ(Link.Open(8), fsuipc::kCodeOk);
+}
+
+TEST_F(SimulatorProgram, ServesConsolesOverTheRelayListenerThatHoldTheKey) {
+  const std::string keyFile = Dir.Path + "/keys/relay.key";
+  ASSERT_TRUE(Start({"--listen", "127.0.0.1:0", "--key-file", keyFile}));
+  const std::string ready = Process.Lines.front();
+  const std::size_t at = ready.find(" relay=127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << ready;
+  const auto port = static_cast<std::uint16_t>(std::stoi(ready.substr(at + 17)));
+  EXPECT_FALSE(Process.WaitFor("relay-key created=" + keyFile).empty());
+  relay::TKey key{};
+  std::string error;
+  ASSERT_TRUE(relay::LoadKeyFile(keyFile, key, error)) << error;
+
+  TTcpTransport tcp("127.0.0.1", port, key);
+  TFSUIPC remote(tcp);
+  ASSERT_EQ(remote.Open(7), fsuipc::kCodeOk) << tcp.LastProblem();
+  EXPECT_FALSE(Process.WaitFor("relay text=authenticated 127.0.0.1:").empty());
+  std::uint8_t clock[3] = {};
+  remote.Read(fsoffset::kLocalHour, 3, clock);
+  std::uint32_t code = 0;
+  ASSERT_TRUE(remote.Process(code)) << fsuipc::CodeName(code);
+  EXPECT_EQ(clock[0], 9);
+  remote.RegisterHotKey(57);
+  EXPECT_FALSE(Process.WaitFor("hotkey-registered slot=0 code=57").empty());
+  ASSERT_TRUE(Process.Send("key 9"));
+  ASSERT_FALSE(Process.WaitFor("key-pressed key=9 code=57").empty());
+  EXPECT_TRUE(remote.HotKeyPressed(57));
+  remote.Close();
+
+  relay::TKey wrong = key;
+  wrong[0] ^= 1;
+  TTcpTransport stranger("127.0.0.1", port, wrong);
+  TFSUIPC strangerLink(stranger);
+  EXPECT_EQ(strangerLink.Open(0), fsuipc::kCodeNoModule);
+  bool refused = false;
+  for (int i = 0; i < 100 && !refused; ++i) {
+    Process.Collect(50ms);
+    for (const std::string& line : Process.Lines)
+      refused = refused || (line.find(" relay text=closed 127.0.0.1:") != std::string::npos &&
+                            line.find(": wrong key") != std::string::npos);
+  }
+  EXPECT_TRUE(refused) << "the refusal is logged";
+
+  ASSERT_TRUE(Process.Send("quit"));
+  EXPECT_FALSE(Process.WaitFor("stopped").empty());
+  EXPECT_EQ(Process.Wait(), 0);
 }
 
 TEST_F(SimulatorProgram, RefusesAnUnknownAirportWithAMessage) {

@@ -261,5 +261,51 @@ TEST(TrafficPopulation, AnAirportWithoutRunwaysStillHasTraffic) {
   EXPECT_EQ(arrivalStates.count(kTaxiIn), 1u);
 }
 
+// Overflights come from and go to one of the three airports nearest in bearing to where they enter
+// and leave the picture, on any side of north: a ring of airports every 5 degrees (some twice, at
+// one place) around the busy one, and every flight's airports checked against all of them.
+TEST(TrafficPopulation, OverflightsConnectAirportsInTheirDirection) {
+  TSimWorld world;
+  world.Airports.push_back({"BUSY", {50.0, 10.0}, {}});
+  for (int degrees = 0; degrees < 360; degrees += 5) {
+    const simgeo::TPosition place = simgeo::Move({50.0, 10.0}, degrees, 150.0);
+    world.Airports.push_back({"R" + std::to_string(degrees), place, {}});
+    if (degrees % 45 == 0) world.Airports.push_back({"T" + std::to_string(degrees), place, {}});
+  }
+  world.Airports.push_back({"NEAR", simgeo::Move({50.0, 10.0}, 90.0, 3.0), {}});
+  const TSimAirport& busy = world.Airports.front();
+  TTrafficModel model(world, busy, 3);
+  model.SetAutoSpawn(false);
+
+  // The largest angle off the bearing among the three airports closest to it.
+  const auto thirdClosest = [&](double bearing) {
+    std::vector<double> offs;
+    for (const TSimAirport& airport : world.Airports) {
+      if (&airport == &busy || airport.ICAO == "NEAR") continue;
+      offs.push_back(std::abs(simgeo::TurnDeg(bearing, simgeo::BearingDeg(busy.Position, airport.Position))));
+    }
+    std::sort(offs.begin(), offs.end());
+    return offs[2];
+  };
+  const auto off = [&](double bearing, const std::string& icao) {
+    const TSimAirport* airport = world.FindAirport(icao);
+    return std::abs(simgeo::TurnDeg(bearing, simgeo::BearingDeg(busy.Position, airport->Position)));
+  };
+  for (int flight = 0; flight < 400; ++flight) {
+    const std::int32_t id = model.Spawn(TSimFlightKind::Overflight);
+    ASSERT_NE(id, 0);
+    const TSimAircraft aircraft = *model.Find(id);
+    model.Remove(id);
+    // A new overflight stands where it enters; its goal is where it leaves.
+    const double inbound = simgeo::BearingDeg(busy.Position, aircraft.Position);
+    const double outbound = simgeo::BearingDeg(busy.Position, aircraft.Goal);
+    ASSERT_NE(aircraft.Departure, "NEAR");
+    EXPECT_LE(off(inbound, aircraft.Departure), thirdClosest(inbound) + 1e-6)
+        << aircraft.Departure << " for " << inbound;
+    EXPECT_LE(off(outbound, aircraft.Destination), thirdClosest(outbound) + 1e-6)
+        << aircraft.Destination << " for " << outbound;
+  }
+}
+
 }  // namespace
 }  // namespace corvandel

@@ -258,6 +258,25 @@ TEST(RunwayDesignators, CodesAndTexts) {
   EXPECT_EQ(wire::RunwayText(9, 7), "9") << "a code that names no side adds nothing";
 }
 
+TEST(RunwayDesignators, RunwayEndNamesOfTheAirportFile) {
+  struct TCase {
+    const char* Name;
+    bool Valid;
+    std::uint8_t Number;
+    std::uint8_t Designator;
+  };
+  for (const TCase& c : {TCase{"10", true, 10, 0}, TCase{"07L", true, 7, 1}, TCase{"25R", true, 25, 2},
+                         TCase{"36C", true, 36, 3}, TCase{"9", true, 9, 0}, TCase{"", false, 0, 0},
+                         TCase{"00", false, 0, 0}, TCase{"37", false, 0, 0}, TCase{"07X", false, 0, 0},
+                         TCase{"L", false, 0, 0}, TCase{"123", false, 0, 0}}) {
+    std::uint8_t number = 99;
+    std::uint8_t designator = 99;
+    EXPECT_EQ(wire::ParseRunwayName(c.Name, number, designator), c.Valid) << c.Name;
+    EXPECT_EQ(number, c.Valid ? c.Number : 99) << c.Name;
+    EXPECT_EQ(designator, c.Valid ? c.Designator : 99) << c.Name;
+  }
+}
+
 TEST(TrafficStates, ClassificationsTheProgramUses) {
   for (int code = 0; code < 256; ++code) {
     const auto state = static_cast<std::uint8_t>(code);

@@ -4,6 +4,8 @@
 
 #include "radar/ScopeFixture.h"
 #include "traffic/TrafficTestSupport.h"
+#include "radar/TRunway.h"
+#include "simlink/TrafficState.h"
 
 #include <optional>
 
@@ -272,7 +274,7 @@ TEST_F(DrawTest, GoneAndOutOfRangeAircraftDrawNothing) {
   Poll();
   // The second one leaves the range (52 NM east of the centre).
   TestAircraft far{
-      .Id = -2, .Longitude = static_cast<float>(11.0 + 52.0 / kNmPerDegreeLongitude), .State = 140};
+      .Id = -2, .Longitude = static_cast<float>(11.0 + 52.0 / NmPerDegreeLongitudeAt(49.5)), .State = 140};
   PutAircraft(Emulator, TTable::Ground, 1, far);
   PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = 0});
   ATC.SetClock([] { return kTestEpoch + 3.0 / 86400.0; });
@@ -361,6 +363,118 @@ TEST_F(DrawTest, WithoutScreenOrCanvasNothingIsDrawnButTheOwnPointIsKept) {
   frameless.SetAirport(&Airport);
   ATC.Draw(&frameless);  // 200 x 200 without a frame, no canvas
   EXPECT_GT(ATC.ScreenX, 0);
+}
+
+// --- Display options ---------------------------------------------------------------------------
+
+constexpr TColor kTrailColor = RGBColor(150, 150, 0);
+
+TEST_F(DrawTest, LabelForEveryAircraftLabelsAllStates) {
+  Put(0, {.Id = -1, .State = trafficstate::kLinedUp}, 200, 100);
+  PollAndDraw();
+  EXPECT_EQ(CountColor(TrafficImage(), kLabelColor), 0) << "the classic rule: no label when lined up";
+  Settings.LabelAllAircraft = true;
+  DrawOnBlack();
+  const auto expected = Expected({{200, 108, "DLH123"}, {200, 120, "5000"}}, 7, kLabelColor);
+  EXPECT_EQ(Differences(*expected, kLabelColor, QRect(190, 104, 120, 40)), 0);
+}
+
+TEST_F(DrawTest, TrailDotsAndSpeedVectorFollowTheLastPositions) {
+  double now = kTestEpoch;
+  ATC.SetClock([&now] { return now; });
+  // Two pixels east per second.
+  for (int step = 0; step < 4; ++step) {
+    Put(0, {.Id = -1, .State = 140}, 100 + 2 * step, 300);
+    Poll();
+    now += 1.0 / 86400.0;
+  }
+  DrawOnBlack();
+  EXPECT_EQ(CountColor(TrafficImage(), kTrailColor), 0) << "off: no trail";
+  EXPECT_EQ(CountColor(TrafficImage(), kDotColor, QRect(120, 295, 200, 10)), 0) << "off: no vector";
+
+  Settings.ShowTrails = true;
+  Settings.ShowSpeedVectors = true;
+  DrawOnBlack();
+  // The three earlier positions as small dots; the present one is the yellow dot.
+  EXPECT_GT(CountColor(TrafficImage(), kTrailColor, QRect(99, 299, 2, 2)), 0);
+  EXPECT_GT(CountColor(TrafficImage(), kTrailColor, QRect(101, 299, 2, 2)), 0);
+  // In a minute the aircraft is 120 pixels further east: the vector ends there.
+  EXPECT_GT(CountColor(TrafficImage(), kDotColor, QRect(200, 299, 1, 3)), 0);
+  EXPECT_GT(CountColor(TrafficImage(), kDotColor, QRect(224, 299, 3, 3)), 0);
+  EXPECT_EQ(CountColor(TrafficImage(), kDotColor, QRect(232, 290, 100, 20)), 0) << "not beyond the minute";
+}
+
+TEST_F(DrawTest, ExtendedCentrelineOnlyForTheRunwayInUse) {
+  Settings.Runway.ObjectColor = kRed;
+  Settings.ShowRunways = true;
+  auto runway = std::make_unique<TRunway>();
+  runway->Name = "27";
+  runway->Direction = 270;
+  PlaceAtPixel(*runway, 300, 300);
+  Airport.Runways.push_back(std::move(runway));
+  Put(0, {.Id = -1, .State = 140, .Destination = "EDDF", .RunwayNumber = 9}, 100, 100);
+  PollAndDraw();
+  EXPECT_EQ(CountColor(TrafficImage(), kRed), 0) << "runway 27 is not in use";
+
+  Put(0, {.Id = -1, .State = 140, .RunwayNumber = 27}, 100, 100);
+  PollAndDraw();
+  // 10 NM east of the threshold (80 pixels), with a tick at every nautical mile.
+  EXPECT_GT(CountColor(TrafficImage(), kRed, QRect(340, 300, 1, 1)), 0);
+  EXPECT_GT(CountColor(TrafficImage(), kRed, QRect(378, 300, 1, 1)), 0);
+  EXPECT_EQ(CountColor(TrafficImage(), kRed, QRect(384, 290, 20, 20)), 0);
+  EXPECT_GT(CountColor(TrafficImage(), kRed, QRect(308, 297, 1, 1)), 0) << "the tick at 1 NM";
+  EXPECT_EQ(CountColor(TrafficImage(), kRed, QRect(304, 297, 1, 1)), 0) << "no tick between";
+  EXPECT_EQ(CountColor(TrafficImage(), kRed, QRect(200, 250, 99, 100)), 0) << "nothing on the runway side";
+  Settings.ShowRunways = false;
+  DrawOnBlack();
+  EXPECT_EQ(CountColor(TrafficImage(), kRed), 0);
+}
+
+TEST_F(DrawTest, SelectionRingUntilTheAircraftIsGone) {
+  Put(0, {.Id = -7, .State = 140}, 200, 100);
+  Put(1, {.Id = -8, .State = 140}, 300, 100);
+  PollAndDraw();
+  EXPECT_EQ(ATC.AircraftAt(203, 98), 7);
+  EXPECT_EQ(ATC.AircraftAt(296, 104), 8);
+  EXPECT_EQ(ATC.AircraftAt(250, 100), 0) << "too far from both dots";
+  ATC.SetSelectedKey(7);
+  DrawOnBlack();
+  EXPECT_GT(CountColor(TrafficImage(), kWhiteColor, QRect(192, 92, 17, 17)), 10);
+  EXPECT_EQ(CountColor(TrafficImage(), kWhiteColor, QRect(292, 92, 17, 17)), 0);
+  PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = 0});
+  ATC.SetClock([] { return kTestEpoch + 3.0 / 86400.0; });
+  PollAndDraw();
+  EXPECT_EQ(ATC.GetSelectedKey(), 0) << "the selection goes with its aircraft";
+  EXPECT_EQ(CountColor(TrafficImage(), kWhiteColor), 0);
+}
+
+TEST_F(DrawTest, ClosedRunwayIsNotedBesideTheAirport) {
+  PollAndDraw();
+  EXPECT_EQ(CountColor(TrafficImage(), kRed), 0);
+  ATC.CloseRunway(10, "");
+  DrawOnBlack();
+  // Right of the airport at the centre (400, 200), above its code.
+  EXPECT_GT(CountColor(TrafficImage(), kRed, QRect(410, 186, 90, 14)), 20);
+  EXPECT_EQ(CountColor(TrafficImage(), kRed, QRect(0, 0, 400, kHeight)), 0);
+  ATC.ReopenRunway();
+  DrawOnBlack();
+  EXPECT_EQ(CountColor(TrafficImage(), kRed), 0);
+}
+
+TEST_F(DrawTest, LabelPlacementSeparatesLabelsAndKeepsALeaderLine) {
+  Put(0, {.Id = -1, .ATCId = "DLH1", .State = 140}, 200, 100);
+  Put(1, {.Id = -2, .ATCId = "DLH2", .State = 140}, 202, 110);
+  Settings.PlaceLabels = true;
+  PollAndDraw();
+  EXPECT_EQ(ATC.GetUsualOverlaps(), 1);
+  EXPECT_EQ(ATC.GetPlacedOverlaps(), 0);
+  const auto& list = ATC.GetAircraftList();
+  EXPECT_FALSE(list[0]->LabelMoved && list[1]->LabelMoved) << "one of them keeps its usual place";
+  const int dx = list[1]->LabelDx;
+  const int dy = list[1]->LabelDy;
+  PollAndDraw();
+  EXPECT_EQ(list[1]->LabelDx, dx) << "stable from one poll to the next";
+  EXPECT_EQ(list[1]->LabelDy, dy);
 }
 
 }  // namespace

@@ -560,6 +560,25 @@ TEST_P(ClosureTest, RemoveRequestsForExactlyTheMatchingRecords) {
     ids.push_back(wire::LoadI32(write.Bytes.data()));
   }
   EXPECT_EQ(ids, c.ExpectedIds);
+  EXPECT_EQ(ATC.ClosureQueueLength(c.ClosedRunway, c.ClosedDesignator), static_cast<int>(c.ExpectedIds.size()))
+      << "the queue the console announces is the one the closure removes";
+}
+
+TEST_F(PollTest, ClosingWithoutALetterAndReopening) {
+  EXPECT_EQ(ATC.ClosedRunwayText(), "");
+  EXPECT_TRUE(ATC.CloseRunway(10, ""));
+  EXPECT_EQ(ATC.GetClosedDesignator(), 0);
+  EXPECT_TRUE(ATC.IsRunwayClosed(10, 0));
+  EXPECT_FALSE(ATC.IsRunwayClosed(10, 1));
+  EXPECT_EQ(ATC.ClosedRunwayText(), "RWY 10 CLOSED");
+  EXPECT_FALSE(ATC.CloseRunway(28, "X"));
+  EXPECT_TRUE(ATC.IsRunwayClosed(10, 0)) << "an unknown letter closes nothing";
+  EXPECT_TRUE(ATC.CloseRunway(25, "R"));
+  EXPECT_EQ(ATC.ClosedRunwayText(), "RWY 25R CLOSED");
+  ATC.ReopenRunway();
+  EXPECT_FALSE(ATC.IsRunwayClosed(25, 2));
+  EXPECT_EQ(ATC.GetClosedRunway(), -1);
+  EXPECT_EQ(ATC.ClosedRunwayText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Closures, ClosureTest,

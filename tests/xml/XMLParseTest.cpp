@@ -100,7 +100,7 @@ TEST(Reader, SpecialTagsGoToTheHandlerAndStayOutOfTheTree) {
   std::vector<Call> calls;
   TXMLObject doc;
   doc.OnSpecialTag = [&calls](TXMLObject& sender, TXMLObject& tag) {
-    calls.push_back({sender.Name, tag.Name, Dump(tag), tag.Parent == &sender});
+    calls.push_back({std::string(sender.Name), std::string(tag.Name), Dump(tag), tag.Parent == &sender});
   };
   const std::string text = R"(<?xml version="1.0" encoding="ISO-8859-1"?><r><!DOCTYPE r><a/></r>)";
   doc.XMLParse(text, 1, static_cast<TXMLPos>(text.size()));
@@ -179,7 +179,7 @@ TEST(Reader, LoadFromFileGivesWhatAStreamOverTheFileGives) {
   const auto load = [&](TXMLObject& doc, bool fromFile) {
     std::vector<std::string> special;
     doc.OnSpecialTag = [&special](TXMLObject& sender, TXMLObject& tag) {
-      special.push_back(sender.Name + tag.Name);
+      special.push_back(std::string(sender.Name).append(tag.Name));
     };
     doc.ChildAdd("pre", "");
     if (fromFile) {

@@ -180,8 +180,8 @@ std::string CompareNodes(const TXMLObject& a, const RefNode& b, const std::strin
   for (int i = 0; i < a.GetPropCount(); ++i) {
     const TXMLProperty& p = *a.GetProps(i);
     const RefProp& q = b.Props[static_cast<std::size_t>(i)];
-    if (p.Name != q.Name || p.Value != q.Value || static_cast<int>(p.PropType) != q.Type) {
-      out << where << ": prop " << i << " '" << p.Name << "'='" << p.Value << "' vs '" << q.Name << "'='"
+    if (p.Name() != q.Name || p.Value() != q.Value || static_cast<int>(p.PropType()) != q.Type) {
+      out << where << ": prop " << i << " '" << p.Name() << "'='" << p.Value() << "' vs '" << q.Name << "'='"
           << q.Value << "'";
       return out.str();
     }
@@ -329,9 +329,10 @@ std::string CompareParse(std::string_view text, const DiffOptions& options) {
   if (options.Handler) {
     const TXMLObject* top = root.get();
     root->OnSpecialTag = [&calls, top](TXMLObject& sender, TXMLObject& tag) {
-      RefSpecialCall call{PathOf(&sender, top), tag.Name, {}, tag.Parent == &sender && tag.OnSpecialTag};
+      RefSpecialCall call{PathOf(&sender, top), std::string(tag.Name), {}, tag.Parent == &sender && tag.OnSpecialTag};
       for (int i = 0; i < tag.GetPropCount(); ++i) {
-        call.Props.push_back({tag.GetProps(i)->Name, tag.GetProps(i)->Value, tag.GetProps(i)->PropType});
+        const TXMLProperty& p = *tag.GetProps(i);
+        call.Props.push_back({std::string(p.Name()), std::string(p.Value()), p.PropType()});
       }
       calls.push_back(call);
     };
@@ -398,12 +399,13 @@ std::string CompareReadProperties(std::string_view text, Pos first, Pos last) {
 }
 
 std::string Dump(const TXMLObject& e) {
-  std::string out = e.Name;
+  std::string out(e.Name);
   if (e.GetPropCount() > 0) {
     out += "(";
     for (int i = 0; i < e.GetPropCount(); ++i) {
       const TXMLProperty& p = *e.GetProps(i);
-      out += (i ? " " : "") + std::string(p.PropType == prAttr ? "@" : "") + p.Name + "=\"" + p.Value + "\"";
+      out += (i ? " " : "") + std::string(p.PropType() == prAttr ? "@" : "");
+      out.append(p.Name()).append("=\"").append(p.Value()).append("\"");
     }
     out += ")";
   }

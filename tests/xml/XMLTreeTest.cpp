@@ -1,5 +1,5 @@
-// The writer, the conversions between properties and single children, the lookups, the child list
-// operations, the number converters and the error texts.
+// The writer, the properties of a read document, the conversions between properties and single
+// children, the lookups, the child list operations, the number converters and the error texts.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "xml/TTempFile.h"
 #include "xml/TXMLObject.h"
 #include "xml/XMLReference.h"
 
@@ -166,6 +167,102 @@ TEST(ChildList, ExtractedElementsOutliveTheirDocumentWithTheirValues) {
   a.reset();
   b->Clear();
   EXPECT_EQ(Dump(*b), "");
+}
+
+// The properties the reader builds refer to the document's bytes, which every kind of load keeps
+// for as long as an element of the document lives, whatever becomes of the file, stream or text it
+// came from. They change like any other property, and a copy owns its texts.
+struct LoadKind {
+  const char* Label;
+  std::unique_ptr<TXMLObject> (*Load)(const std::string& text);
+};
+
+std::ostream& operator<<(std::ostream& out, const LoadKind& k) {
+  return out << k.Label;
+}
+
+class ReadProperties : public ::testing::TestWithParam<LoadKind> {};
+
+TEST_P(ReadProperties, ChangeAndOutliveWhereTheyCameFrom) {
+  const std::string text =
+      R"(<a x="1" long="a value longer than any short string" q="say ""hi"""><b y="2"/></a><c z="3"/>)";
+  std::unique_ptr<TXMLObject> doc = GetParam().Load(text);
+  ASSERT_EQ(doc->ErrorCode, 0);
+  ASSERT_EQ(Dump(*doc), R"({a(x="1" long="a value longer than any short string" q="say "hi""){b(y="2")} c(z="3")})");
+  TXMLObject& a = *doc->GetChilds(0);
+  const TXMLProperty copied = *a.GetProps(1);
+  TXMLProperty assigned("n", "v", prAttr);
+  assigned = *a.GetProps(2);
+  a.GetProps(0)->SetValue("a changed value, longer than any short string");
+  a.GetProps(2)->SetName("said");
+  a.GetProps(1)->SetPropType(prAttr);
+  a.PropAdd("added", "4");  // the list moves from the document's memory to its own
+  a.GetChilds(0)->GetProps(0)->SetName("why");
+  doc->GetChilds(1)->GetProps(0)->SetValue("");
+  EXPECT_EQ(a.PropByName("LONG"), "a value longer than any short string");
+  const TXMLName copiedName = doc->GetChilds(1)->Name;
+  doc->GetChilds(1)->Name = "renamed, longer than eight bytes";
+
+  std::unique_ptr<TXMLObject> extracted = doc->ChildExtract(0);
+  doc.reset();
+  EXPECT_EQ(Dump(*extracted),
+            R"(a(x="a changed value, longer than any short string" @long="a value longer than any short )"
+            R"(string" said="say "hi"" added="4"){b(why="2")})");
+  EXPECT_EQ(extracted->AsString(0, otFile),
+            "<A X=\"a changed value, longer than any short string\" SAID=\"say \"\"hi\"\"\" ADDED=\"4\">\n"
+            "<B WHY=\"2\" />\n<LONG>a value longer than any short string</LONG>\n</A>");
+  extracted.reset();
+  EXPECT_EQ(copied.Name(), "long");
+  EXPECT_EQ(copied.Value(), "a value longer than any short string");
+  EXPECT_EQ(copied.PropType(), prProp);
+  EXPECT_EQ(assigned.Name(), "q");
+  EXPECT_EQ(assigned.Value(), "say \"hi\"");
+  EXPECT_EQ(assigned.PropType(), prProp);
+  EXPECT_EQ(copiedName, "c");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, ReadProperties,
+    ::testing::Values(LoadKind{"FromFile",
+                               [](const std::string& text) {
+                                 auto doc = std::make_unique<TXMLObject>();
+                                 const TTempFile file(text);
+                                 EXPECT_TRUE(doc->LoadFromFile(file.Path()));
+                                 return doc;
+                               }},
+                      LoadKind{"FromStreamThatEndsEarly",
+                               [](const std::string& text) {
+                                 auto doc = std::make_unique<TXMLObject>();
+                                 std::istringstream stream(text);
+                                 doc->LoadFromStream(stream, 1 << 20);
+                                 return doc;
+                               }},
+                      LoadKind{"FromTextInMemory",
+                               [](const std::string& text) {
+                                 auto doc = std::make_unique<TXMLObject>();
+                                 std::string copy = text;
+                                 doc->XMLParse(copy, 1, static_cast<TXMLPos>(copy.size()));
+                                 copy.assign(copy.size(), 'x');
+                                 return doc;
+                               }}),
+    [](const ::testing::TestParamInfo<LoadKind>& c) { return std::string(c.param.Label); });
+
+TEST(Names, HoldAnyTextAndTakeTheirOwnParts) {
+  TXMLObject e("a name longer than eight bytes");
+  EXPECT_EQ(e.Name, "a name longer than eight bytes");
+  e.Name = std::string_view(e.Name).substr(2, 4);  // a part of itself
+  EXPECT_EQ(e.Name, "name");
+  e.Name = std::string_view(e.Name).substr(1);
+  EXPECT_EQ(e.Name, "ame");
+  TXMLName copy = e.Name;
+  e.Name = "";
+  EXPECT_TRUE(e.Name.empty());
+  EXPECT_EQ(copy, "ame");
+  copy = TXMLName("exactly8");
+  EXPECT_EQ(copy.size(), 8u);
+  std::ostringstream out;
+  out << copy << TXMLName(std::string(40, 'x'));
+  EXPECT_EQ(out.str(), "exactly8" + std::string(40, 'x'));
 }
 
 TEST(ChildList, DeepTreesBuiltByHandAreWrittenAndFreedWithoutRecursion) {

@@ -14,23 +14,23 @@ constexpr int kAirportGroup = 0;
 constexpr int kNavaidGroups = 3;  // VORs, DMEs, NDBs follow the airports
 
 bool ReadPosition(const TXMLObject& element, simgeo::TPosition& position, std::string& problem) {
-  const std::string& lat = element.PropByName("LAT");
-  const std::string& lon = element.PropByName("LON");
+  const std::string_view lat = element.PropByName("LAT");
+  const std::string_view lon = element.PropByName("LON");
   if (!simcoord::ParseCoordinate(lat, position.LatitudeDeg)) {
-    problem = "LAT \"" + lat + "\" is not a coordinate";
+    problem = "LAT \"" + std::string(lat) + "\" is not a coordinate";
     return false;
   }
   if (!simcoord::ParseCoordinate(lon, position.LongitudeDeg)) {
-    problem = "LON \"" + lon + "\" is not a coordinate";
+    problem = "LON \"" + std::string(lon) + "\" is not a coordinate";
     return false;
   }
   return true;
 }
 
 bool ReadInteger(const TXMLObject& element, std::string_view name, int& value, std::string& problem) {
-  const std::string& text = element.PropByName(name);
+  const std::string_view text = element.PropByName(name);
   if (simcoord::ParseInteger(text, value)) return true;
-  problem = std::string(name) + " \"" + text + "\" is not a whole number";
+  problem = std::string(name) + " \"" + std::string(text) + "\" is not a whole number";
   return false;
 }
 
@@ -95,7 +95,7 @@ bool LoadSimWorld(const std::string& path, TSimWorld& world, std::string& error)
       TSimNavaid navaid;
       navaid.Name = element.Name;
       if (!ReadPosition(element, navaid.Position, problem)) {
-        error = path + ": " + navaids.Name + " " + navaid.Name + ": " + problem;
+        error = path + ": " + std::string(navaids.Name) + " " + navaid.Name + ": " + problem;
         return false;
       }
       lists[group]->push_back(std::move(navaid));

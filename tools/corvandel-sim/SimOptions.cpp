@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <charconv>
+#include <set>
 #include <string_view>
 
+#include "corvandel-sim/TReplay.h"
 #include "corvandel-sim/TSimCommand.h"
 #include "corvandel-sim/TTrafficModel.h"
 
@@ -32,6 +34,7 @@ bool ParseClockText(const std::string& text, int& seconds) {
 }
 
 bool ParseSimOptions(int argc, const char* const* argv, TSimOptions& options, std::string& error) {
+  std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
     std::string value;
@@ -46,9 +49,10 @@ bool ParseSimOptions(int argc, const char* const* argv, TSimOptions& options, st
       options.Help = true;
       continue;
     }
-    static const char* const kWithValue[] = {"--airport",    "--data",           "--seed",
-                                             "--socket-dir", "--module-version", "--fs-version",
-                                             "--aircraft",   "--window-class",   "--time"};
+    static const char* const kWithValue[] = {
+        "--airport",  "--data",         "--seed", "--socket-dir", "--module-version", "--fs-version",
+        "--aircraft", "--window-class", "--time", "--listen",     "--key-file",       "--replay",
+        "--speed",    "--from"};
     bool known = false;
     for (const char* option : kWithValue)
       known = known || name == option;
@@ -63,6 +67,7 @@ bool ParseSimOptions(int argc, const char* const* argv, TSimOptions& options, st
       }
       value = argv[++i];
     }
+    given.insert(name);
     const auto bad = [&](const char* what) {
       error = name + " " + value + ": " + what;
       return false;
@@ -96,10 +101,47 @@ bool ParseSimOptions(int argc, const char* const* argv, TSimOptions& options, st
     } else if (name == "--window-class") {
       if (value != "UIPCMAIN" && value != "FS98MAIN") return bad("expected UIPCMAIN or FS98MAIN");
       options.WindowClass = value;
+    } else if (name == "--listen") {
+      if (value.empty()) return bad("expected ADDRESS[:PORT]");
+      options.Listen = value;
+    } else if (name == "--key-file") {
+      if (value.empty()) return bad("expected a file name");
+      options.KeyFile = value;
     } else if (name == "--time") {
       int seconds = 0;
       if (!ParseClockText(value, seconds)) return bad("expected HH:MM or HH:MM:SS");
       options.StartSecondsOfDay = seconds;
+    } else if (name == "--replay") {
+      if (value.empty()) return bad("expected a recording file");
+      options.ReplayFile = value;
+    } else if (name == "--speed") {
+      double speed = 0.0;
+      const auto result = std::from_chars(value.data(), value.data() + value.size(), speed);
+      if (result.ec != std::errc() || result.ptr != value.data() + value.size() ||
+          !(speed >= TReplay::kMinSpeed) || speed > TReplay::kMaxSpeed) {
+        return bad("expected a speed from 0.01 to 1000");
+      }
+      options.ReplaySpeed = speed;
+    } else if (name == "--from") {
+      int seconds = 0;
+      if (!ParseClockText(value, seconds)) return bad("expected HH:MM or HH:MM:SS");
+      options.ReplayFromSecondsOfDay = seconds;
+    }
+  }
+  if (options.ReplayFile.empty()) {
+    for (const char* replayOnly : {"--speed", "--from"}) {
+      if (given.count(replayOnly) != 0) {
+        error = std::string(replayOnly) + " goes with --replay";
+        return false;
+      }
+    }
+  } else {
+    // A replay serves what was recorded: nothing of the traffic model applies.
+    for (const char* simulationOnly : {"--airport", "--data", "--seed", "--aircraft", "--time"}) {
+      if (given.count(simulationOnly) != 0) {
+        error = std::string(simulationOnly) + " has no meaning with --replay";
+        return false;
+      }
     }
   }
   return true;
@@ -125,6 +167,15 @@ std::string SimUsage() {
       "  --window-class NAME   UIPCMAIN (default) or FS98MAIN\n"
       "  --aircraft N          aircraft to keep alive, 0 to 190 (default 150)\n"
       "  --time HH:MM[:SS]     start of the simulator clock (default: the machine's local time)\n"
+      "  --listen ADDR[:PORT]  also serve consoles on other machines over TCP, as the network relay\n"
+      "                        does (port 9137 unless given; 127.0.0.1 keeps it to this machine)\n"
+      "  --key-file PATH       the relay's key for --listen (default ~/.config/corvandel/relay.key,\n"
+      "                        made on the first start; copy it to the console's machine)\n"
+      "  --replay FILE         serve a recorded session instead of simulated traffic: the recorded\n"
+      "                        aircraft, own aircraft, time and weather at their recorded moments\n"
+      "  --speed N             replay N times as fast (0.01 to 1000, default 1)\n"
+      "  --from HH:MM[:SS]     replay from the first poll at or after this simulator time (a time\n"
+      "                        up to 12 hours before the recording starts means its start)\n"
       "  --help                this text\n"
       "\n"
       "Commands on standard input, one per line:\n";
@@ -141,7 +192,10 @@ std::string SimUsage() {
       "                          holding outside text, text=..., is last and runs to the end of the line;\n"
       "                          bytes outside printable ASCII appear as \\xNN, a backslash as \\\\)\n"
       "  ready socket=PATH airport=ICAO aircraft=N seed=N window=NAME module=0xHEX simulator=0xHEX\n"
-      "                          (always the first line; a client can connect from then on)\n"
+      "                          (always the first line; a client can connect from then on;\n"
+      "                          with --listen it ends with relay=ADDRESS:PORT)\n"
+      "  relay-key created=PATH  (--listen made a new key)\n"
+      "  relay text=TEXT         (the listener: connections, handshakes, refusals)\n"
       "  runways-in-use airport=ICAO runways=28[,..]\n"
       "  client-connected clients=N          client-disconnected clients=N\n"
       "  version-check client=N module=0xHEX simulator=0xHEX window=NAME\n"
@@ -162,11 +216,20 @@ std::string SimUsage() {
       "           alt=.. lat=.. lon=.. heading=.. com1=..      list-end count=N\n"
       "  status aircraft=N ground=N airborne=N target=N clients=N paused=yes|no com1=..\n"
       "  paused   resumed   quit   input-closed   stopped\n"
+      "  replaying: ready socket=PATH replay=FILE polls=N from=HH:MM:SS to=HH:MM:SS speed=N window=NAME ...\n"
+      "           recorded-removal id=N callsign=ID    recorded-runway-closure runway=N "
+      "designator=L|R|C|none\n"
+      "           recorded-message text=TEXT           recorded-answer code=N text=TEXT (the key is pressed)\n"
+      "           replay-end polls=N    (the last poll stays served)\n"
+      "           status replay=playing|paused|finished poll=N/N speed=N removed=N clients=N\n"
       "  help TEXT    error text=MESSAGE    (a command line that was not understood)\n"
       "\n"
       "State codes in the tables: 129-135 parked and preparing, 136 taxiing out, 137 lined up,\n"
       "138 take-off, 139 climb, 140 cruise, 141 descent, 142 approach, 143 final, 144 landing,\n"
-      "145 taxiing in; departures, arrivals and overflights fly from 3,000 ft to FL380.\n";
+      "145 taxiing in; departures, arrivals and overflights fly from 3,000 ft to FL380.\n"
+      "\n"
+      "Exit status: 0 when stopped, 1 when the airport file or the recording cannot be used (the\n"
+      "message says why on standard error), 2 when the command line is not understood.\n";
   return text;
 }
 

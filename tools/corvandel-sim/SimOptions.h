@@ -17,6 +17,12 @@ struct TSimOptions {
   std::string WindowClass = "UIPCMAIN";
   int AircraftCount = 150;
   std::optional<int> StartSecondsOfDay;  // empty: the machine's local time
+  std::string Listen;   // ADDRESS[:PORT] of the network relay's listener; empty: none
+  std::string KeyFile;  // the relay's key file; empty: the usual place
+  // Plays this recording instead of simulating traffic.
+  std::string ReplayFile;
+  double ReplaySpeed = 1.0;
+  std::optional<int> ReplayFromSecondsOfDay;  // empty: from the start
   bool Help = false;
 };
 

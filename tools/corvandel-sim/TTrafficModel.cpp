@@ -137,6 +137,18 @@ TTrafficModel::TTrafficModel(const TSimWorld& world, const TSimAirport& busy, st
   FrameOrigin = Move(first.Threshold, first.DirectionDeg, first.LengthNm / 2.0);
   NextId = -(1000 + Random.Uniform(1, 8999));
   ChooseActiveRunways(first.DirectionDeg);
+
+  for (const TSimAirport& airport : World.Airports) {
+    const bool other = airport.ICAO != Busy.ICAO && !airport.ICAO.empty();
+    if (other && DistanceNm(Busy.Position, airport.Position) > 5.0)
+      OtherAirports.push_back({&airport, BearingDeg(Busy.Position, airport.Position)});
+  }
+  ByBearing.resize(OtherAirports.size());
+  for (std::size_t i = 0; i < ByBearing.size(); ++i)
+    ByBearing[i] = i;
+  std::stable_sort(ByBearing.begin(), ByBearing.end(), [this](std::size_t a, std::size_t b) {
+    return OtherAirports[a].BearingDeg < OtherAirports[b].BearingDeg;
+  });
 }
 
 // --- Runways -----------------------------------------------------------------------------------
@@ -308,22 +320,56 @@ TPosition TTrafficModel::NewGate() {
 }
 
 const TSimAirport* TTrafficModel::PickOtherAirport(double nearBearingDeg, bool byBearing) {
-  std::vector<const TSimAirport*> others;
-  for (const TSimAirport& airport : World.Airports) {
-    if (airport.ICAO != Busy.ICAO && !airport.ICAO.empty() &&
-        DistanceNm(Busy.Position, airport.Position) > 5.0)
-      others.push_back(&airport);
+  if (OtherAirports.empty()) return nullptr;
+  const auto pick = [this](std::size_t choices) {
+    return static_cast<std::size_t>(Random.Uniform(0, static_cast<int>(choices) - 1));
+  };
+  if (!byBearing) return OtherAirports[pick(OtherAirports.size())].Airport;
+  const std::vector<std::size_t> closest = ClosestToBearing(nearBearingDeg, 3);
+  return OtherAirports[closest[pick(closest.size())]].Airport;
+}
+
+std::vector<std::size_t> TTrafficModel::ClosestToBearing(double bearingDeg, std::size_t count) const {
+  // The closest lie next to the bearing, on one side or the other, among the airports sorted by
+  // bearing: one more than asked for on each side (and every airport at the very bearing of the last
+  // one taken) holds them, whatever the rounding of the angles.
+  const std::size_t total = ByBearing.size();
+  const std::size_t window = count + 1;
+  std::vector<std::size_t> candidates;
+  if (total <= 2 * window) {
+    candidates = ByBearing;
+  } else {
+    const auto bearingAt = [&](std::size_t position) {
+      return OtherAirports[ByBearing[position % total]].BearingDeg;
+    };
+    const auto first = std::lower_bound(
+        ByBearing.begin(), ByBearing.end(), NormalizeDeg(bearingDeg),
+        [this](std::size_t index, double bearing) { return OtherAirports[index].BearingDeg < bearing; });
+    const std::size_t at = static_cast<std::size_t>(first - ByBearing.begin());
+    std::size_t after = window;
+    while (after < total - window && bearingAt(at + after) == bearingAt(at + after - 1))
+      ++after;
+    std::size_t before = window;
+    while (before < total - after && bearingAt(at + total - before - 1) == bearingAt(at + total - before))
+      ++before;
+    for (std::size_t i = 0; i < after; ++i)
+      candidates.push_back(ByBearing[(at + i) % total]);
+    for (std::size_t i = 1; i <= before; ++i)
+      candidates.push_back(ByBearing[(at + total - i) % total]);
   }
-  if (others.empty()) return nullptr;
-  if (!byBearing)
-    return others[static_cast<std::size_t>(Random.Uniform(0, static_cast<int>(others.size()) - 1))];
-  // One of the three airports that lie closest to that bearing.
-  std::sort(others.begin(), others.end(), [&](const TSimAirport* a, const TSimAirport* b) {
-    return std::abs(TurnDeg(nearBearingDeg, BearingDeg(Busy.Position, a->Position))) <
-           std::abs(TurnDeg(nearBearingDeg, BearingDeg(Busy.Position, b->Position)));
-  });
-  const int choices = std::min<int>(3, static_cast<int>(others.size()));
-  return others[static_cast<std::size_t>(Random.Uniform(0, choices - 1))];
+  const auto off = [&](std::size_t index) {
+    return std::abs(TurnDeg(bearingDeg, OtherAirports[index].BearingDeg));
+  };
+  const auto closer = [&](std::size_t a, std::size_t b) {
+    const double offA = off(a);
+    const double offB = off(b);
+    return offA != offB ? offA < offB : a < b;
+  };
+  const std::size_t kept = std::min(count, candidates.size());
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
+                    candidates.end(), closer);
+  candidates.resize(kept);
+  return candidates;
 }
 
 std::string TTrafficModel::NewAtcId(bool generalAviation) {

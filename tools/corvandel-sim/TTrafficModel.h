@@ -92,7 +92,12 @@ class TTrafficModel {
   double ArrivalIntervalSeconds() const;
   int GroundTarget() const;
   std::string NewAtcId(bool generalAviation);
+  // Another airport for a flight: any of them, or one of the three that lie closest to a bearing from
+  // the busy airport; null when there is none.
   const TSimAirport* PickOtherAirport(double nearBearingDeg, bool byBearing);
+  // The indices into OtherAirports of the `count` airports that lie closest to the bearing, the
+  // closest first (ties in file order).
+  std::vector<std::size_t> ClosestToBearing(double bearingDeg, std::size_t count) const;
   double CruiseLevel(double headingDeg, double lowFt, double highFt);
 
   void Advance(TSimAircraft& aircraft);
@@ -133,6 +138,17 @@ class TTrafficModel {
   simgeo::TPosition FrameOrigin;
   double FrameAxisDeg = 0.0;
   double FrameHalfLengthNm = 0.5;
+
+  // The airports flights come from and go to: every airport of the world with a code other than the
+  // busy one's and more than 5 NM from it, in the file's order, with its bearing from the busy
+  // airport. Worked out once, so that a new flight costs the same on a world-wide file as on a small
+  // one.
+  struct TOtherAirport {
+    const TSimAirport* Airport = nullptr;
+    double BearingDeg = 0.0;
+  };
+  std::vector<TOtherAirport> OtherAirports;
+  std::vector<std::size_t> ByBearing;  // indices into OtherAirports, by bearing
 
   std::vector<TSimAircraft> Fleet;
   std::array<std::int32_t, kTableLength> GroundSlots{};
