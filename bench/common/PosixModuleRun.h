@@ -18,8 +18,9 @@
 
 namespace corvandel {
 
+// The body gets the transport to the module, which serves until the body returns.
 template <typename TBody>
-void RunAgainstPosixModule(benchmark::State& state, TModuleEmulator& emulator, TBody body) {
+void WithPosixModule(benchmark::State& state, TModuleEmulator& emulator, TBody body) {
   char pattern[] = "/tmp/corvandel-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     state.SkipWithError("no temporary folder");
@@ -36,6 +37,18 @@ void RunAgainstPosixModule(benchmark::State& state, TModuleEmulator& emulator, T
   std::thread thread([&server] { server.Run(); });
   {
     TPosixTransport transport(dir);
+    body(transport);
+  }
+  server.RequestStop();
+  thread.join();
+  server.Stop();
+  std::filesystem::remove_all(dir);
+}
+
+// The body gets a client with the link to the module open.
+template <typename TBody>
+void RunAgainstPosixModule(benchmark::State& state, TModuleEmulator& emulator, TBody body) {
+  WithPosixModule(state, emulator, [&](TFSUIPCTransport& transport) {
     TFSUIPC link(transport);
     if (link.Open(0) != fsuipc::kCodeOk) {
       state.SkipWithError("open failed");
@@ -43,11 +56,7 @@ void RunAgainstPosixModule(benchmark::State& state, TModuleEmulator& emulator, T
       body(link);
     }
     link.Close();
-  }
-  server.RequestStop();
-  thread.join();
-  server.Stop();
-  std::filesystem::remove_all(dir);
+  });
 }
 
 }  // namespace corvandel

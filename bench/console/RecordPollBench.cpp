@@ -12,11 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "common/TLinkPump.h"
 #include "console/TConsoleRecorder.h"
 #include "corvandel-sim/SimAirportFile.h"
 #include "corvandel-sim/TSimulator.h"
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "simlink/TLoopbackTransport.h"
 #include "simlink/TModuleEmulator.h"
 #include "simlink/TSimEventLog.h"
@@ -43,8 +45,12 @@ void ConsoleRecordPoll(benchmark::State& state) {
   TSimulator simulator(emulator, world, *world.FindAirport("EDDN"), settings, log);
   simulator.Start();
   TLoopbackTransport transport{emulator};
-  TFSUIPC link{transport};
-  if (link.Open(0) != fsuipc::kCodeOk) return state.SkipWithError("no link");
+  TLinkPump pump;
+  TLinkThread link{transport, pump.Poster()};
+  auto code = std::make_shared<std::uint32_t>(fsuipc::kCodeOk + 1);
+  link.Submit([code](TFSUIPC& client) { *code = client.Open(0); });
+  pump.Drain(link);
+  if (*code != fsuipc::kCodeOk) return state.SkipWithError("no link");
   TATC atc(&link, folder + "/no-ATC.txt");
   double writerSeconds = 0.0;
   std::size_t listed = 0;
@@ -52,7 +58,8 @@ void ConsoleRecordPoll(benchmark::State& state) {
     TConsoleRecorder recorder(folder);
     for (auto _ : state) {
       simulator.Tick();
-      atc.Poll();
+      atc.Poll({});
+      pump.Drain(link);
       const auto start = Clock::now();
       recorder.PollApplied(atc);
       const auto handed = Clock::now();

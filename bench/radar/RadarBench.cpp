@@ -45,7 +45,9 @@ TWorld& World() {
 // A traffic controller with no traffic.
 class TNoTraffic : public TTrafficSource {
  public:
-  void Poll() override {}
+  void Poll(std::function<void()> polled) override {
+    if (polled) polled();
+  }
   std::int32_t GetRefreshRate() override { return 10; }
   void Draw(TRadarScreen* screen) override { TFSObject::Draw(screen); }
 };

@@ -11,7 +11,9 @@
 #include "radar/TDisplayFrame.h"
 #include "radar/TDisplaySettings.h"
 #include "radar/TRadarScreen.h"
+#include "common/TLinkPump.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "simlink/TLoopbackTransport.h"
 #include "simlink/TModuleEmulator.h"
 #include "simlink/TSimEventLog.h"
@@ -20,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 namespace corvandel {
@@ -52,11 +55,16 @@ void BM_LabelOverlapWorldEDDN(benchmark::State& state) {
   TSimulator simulator(emulator, world, *eddn, simSettings, log);
   simulator.Start();
   TLoopbackTransport transport(emulator);
-  TFSUIPC link(transport);
-  if (link.Open(0) != 0) {
+  TLinkPump pump;
+  TLinkThread link(transport, pump.Poster());
+  auto code = std::make_shared<std::uint32_t>(99);
+  link.Submit([code](TFSUIPC& client) { *code = client.Open(0); });
+  pump.Drain(link);
+  if (*code != 0) {
     state.SkipWithError("open failed");
     return;
   }
+
   TDisplaySettings settings;
   TDisplayFrame frame(nullptr, &settings);
   frame.resize(801, 461);
@@ -65,6 +73,11 @@ void BM_LabelOverlapWorldEDDN(benchmark::State& state) {
   screen.SetDisplayFrame(&frame);
   TATC atc(&link, "no-such-ATC.txt");
   screen.SetATC(&atc);
+  // One poll, answered and taken over.
+  const auto poll = [&] {
+    atc.Poll({});
+    pump.Drain(link);
+  };
   TAirport airport;
   airport.ICAO = "EDDN";
   airport.Latitude = eddn->Position.LatitudeDeg;
@@ -75,10 +88,10 @@ void BM_LabelOverlapWorldEDDN(benchmark::State& state) {
   atc.SetShowTaxi(true);
   settings.PlaceLabels = true;
   settings.LabelAllAircraft = labelAll;
-  atc.Poll();
+  poll();
   for (auto _ : state) {
     simulator.Tick();
-    atc.Poll();
+    poll();
     screen.ComposeLayers();
     screen.DrawTraffic();
   }

@@ -1,6 +1,7 @@
 // One traffic cycle with full tables (96 ground and 96 airborne aircraft, all labelled): the
-// controller's poll through the link, then composing the static layer onto the traffic image,
-// drawing the traffic with labels and presenting the picture, on a 1920 x 1080 drawing area.
+// controller's poll through the link thread with its answers taken over on this thread, then
+// composing the static layer onto the traffic image, drawing the traffic with labels and presenting
+// the picture, on a 1920 x 1080 drawing area.
 // Goals: median at most 2 ms through the loopback, at most 3 ms through the POSIX transport
 // against a module server on a thread of its own.
 
@@ -8,7 +9,9 @@
 #include "radar/TDisplayFrame.h"
 #include "radar/TDisplaySettings.h"
 #include "radar/TRadarScreen.h"
+#include "common/TLinkPump.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "simlink/TLoopbackTransport.h"
 #include "simlink/TModuleEmulator.h"
 #include "simlink/TSimulatorModule.h"
@@ -71,10 +74,15 @@ void FillSimulator(TModuleEmulator& emulator) {
   TSimulatorModule(emulator, source, log).Publish(snapshot);
 }
 
-// A 1920 x 1080 scope at 50 NM around the centre airport with three rings, its static layer drawn.
+// A 1920 x 1080 scope at 50 NM around the centre airport with three rings, its static layer drawn,
+// over the link thread with the link open.
 struct TScope {
-  explicit TScope(TFSUIPC* link)
-      : Frame(nullptr, &Settings), Screen(&Settings), ATC(link, "no-such-ATC.txt") {
+  explicit TScope(TFSUIPCTransport& transport)
+      : Link(transport, Pump.Poster()), Frame(nullptr, &Settings), Screen(&Settings), ATC(&Link, "no-such-ATC.txt") {
+    auto code = std::make_shared<std::uint32_t>(99);
+    Link.Submit([code](TFSUIPC& client) { *code = client.Open(0); });
+    Pump.Drain(Link);
+    Opened = *code == 0;
     Settings.RangeColor = 0x00FFFF;
     Settings.Aircraft.TextColor = 0x00FF00;
     Frame.resize(1922, 1082);
@@ -90,6 +98,15 @@ struct TScope {
     ATC.SetAirport(&Airport);
     Screen.GetCanvas()->SetBackgroundMode(TBackgroundMode::Transparent);
   }
+  // One poll, its answers taken over.
+  void Poll() {
+    ATC.Poll({});
+    Pump.Drain(Link);
+  }
+
+  TLinkPump Pump;
+  TLinkThread Link;
+  bool Opened = false;
   TDisplaySettings Settings;
   TDisplayFrame Frame;
   TRadarScreen Screen;
@@ -97,15 +114,15 @@ struct TScope {
   TATC ATC;
 };
 
-void RunCycles(benchmark::State& state, TFSUIPC& link) {
-  TScope scope(&link);
-  scope.ATC.Poll();  // the records exist from here on; every cycle updates them
-  if (scope.ATC.GetAircraftList().size() != 192) {
+void RunCycles(benchmark::State& state, TFSUIPCTransport& transport) {
+  TScope scope(transport);
+  scope.Poll();  // the records exist from here on; every cycle updates them
+  if (!scope.Opened || scope.ATC.GetAircraftList().size() != 192) {
     state.SkipWithError("the tables were not read");
     return;
   }
   for (auto _ : state) {
-    scope.ATC.Poll();
+    scope.Poll();
     scope.Screen.ComposeLayers();
     scope.Screen.DrawTraffic();
     scope.Screen.Present();
@@ -117,12 +134,7 @@ void BM_TrafficCycleLoopback(benchmark::State& state) {
   TModuleEmulator emulator;
   FillSimulator(emulator);
   TLoopbackTransport transport(emulator);
-  TFSUIPC link(transport);
-  if (link.Open(0) != 0) {
-    state.SkipWithError("open failed");
-    return;
-  }
-  RunCycles(state, link);
+  RunCycles(state, transport);
 }
 BENCHMARK(BM_TrafficCycleLoopback)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly();
 
@@ -132,11 +144,9 @@ void BM_TrafficPollLoopback(benchmark::State& state) {
   TModuleEmulator emulator;
   FillSimulator(emulator);
   TLoopbackTransport transport(emulator);
-  TFSUIPC link(transport);
-  link.Open(0);
-  TScope scope(&link);
+  TScope scope(transport);
   for (auto _ : state)
-    scope.ATC.Poll();
+    scope.Poll();
 }
 BENCHMARK(BM_TrafficPollLoopback)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
@@ -144,10 +154,8 @@ void BM_TrafficPictureOnly(benchmark::State& state) {
   TModuleEmulator emulator;
   FillSimulator(emulator);
   TLoopbackTransport transport(emulator);
-  TFSUIPC link(transport);
-  link.Open(0);
-  TScope scope(&link);
-  scope.ATC.Poll();
+  TScope scope(transport);
+  scope.Poll();
   for (auto _ : state) {
     scope.Screen.ComposeLayers();
     scope.Screen.DrawTraffic();
@@ -163,12 +171,11 @@ void BM_TrafficCycleAllOptions(benchmark::State& state) {
   TModuleEmulator emulator;
   FillSimulator(emulator);
   TLoopbackTransport transport(emulator);
-  TFSUIPC link(transport);
-  if (link.Open(0) != 0) {
+  TScope scope(transport);
+  if (!scope.Opened) {
     state.SkipWithError("open failed");
     return;
   }
-  TScope scope(&link);
   for (const auto& [name, direction, east] : {std::tuple{"10L", 100, -0.03}, std::tuple{"28R", 280, 0.03},
                                               std::tuple{"10R", 100, -0.03}, std::tuple{"28L", 280, 0.03}}) {
     auto runway = std::make_unique<TRunway>();
@@ -191,11 +198,11 @@ void BM_TrafficCycleAllOptions(benchmark::State& state) {
   scope.ATC.SetClock([&now] { return now; });
   TFlightLists lists;
   for (int warm = 0; warm < 6; ++warm) {
-    scope.ATC.Poll();
+    scope.Poll();
     now += 1.0 / 86400.0;
   }
   for (auto _ : state) {
-    scope.ATC.Poll();
+    scope.Poll();
     now += 1.0 / 86400.0;
     lists.Update(scope.ATC.GetAircraftList(), &scope.Airport, scope.ATC.GetClosedRunway(),
                  scope.ATC.GetClosedDesignator());
@@ -275,7 +282,7 @@ BENCHMARK(BM_FlightListsUpdate)->Unit(benchmark::kMillisecond)->Repetitions(10)-
 void BM_TrafficCyclePosix(benchmark::State& state) {
   TModuleEmulator emulator;
   FillSimulator(emulator);
-  RunAgainstPosixModule(state, emulator, [&state](TFSUIPC& link) { RunCycles(state, link); });
+  WithPosixModule(state, emulator, [&state](TFSUIPCTransport& transport) { RunCycles(state, transport); });
 }
 BENCHMARK(BM_TrafficCyclePosix)
     ->Unit(benchmark::kMillisecond)

@@ -24,12 +24,14 @@
 #include "scripting/TDCScripter.h"
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "simlink/WireFormat.h"
 #include "traffic/TATC.h"
 #include "traffic/TBoeing737.h"
 #include "traffic/TMessageForm.h"
 
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -69,10 +71,14 @@ constexpr int kFrameHeight = 461;
 // The status line's two rows, measured from the bottom edge.
 constexpr int kStatusRow1FromBottom = 52;
 constexpr int kStatusRow2FromBottom = 28;
-// The recording button and its state, at the right of the status line's first row.
-// The "Rec" button sits in the gap of the display options' second row, its state text left of them.
+// The link notice lies along the bottom edge of the scope, just above the status rows, whose every
+// place is taken by values and the display options.
+constexpr int kLinkStateInset = 4;
+// The "Rec" button sits in the gap of the display options' second row; its state text on the first
+// row, after the "Rng:" caption, which has no value.
 constexpr int kRecordLeft = 712;
-constexpr int kRecordStateLeft = 530;
+constexpr int kRecordStateLeft = 494;
+constexpr int kRecordStateWidth = 106;
 
 constexpr const char* kScriptFile = "script.txt";
 constexpr const char* kAirportFile = "Airport.xml";
@@ -86,6 +92,15 @@ constexpr int kWheelStepPercent = 10;
 // The operator's settings kept between runs (the flight lists panel).
 constexpr const char* kSettingsFile = "Corvandel.ini";
 constexpr const char* kFallbackFont = "MS Sans Serif";
+
+// The link notice on the status line: its colours, how long "connected again" stays, and how often
+// a gone module is looked for again (after a failed attempt to connect to its successor, less often).
+const QColor kNoticeColor(255, 255, 255);
+const QColor kTroubleColor(255, 96, 96);
+const QColor kRecoveredColor(96, 255, 96);
+constexpr int kReopenedNoticeMs = 10000;
+constexpr int kModuleLookMs = 1000;
+constexpr int kRetryReopenMs = 5000;
 
 // The altitude bands of the "<", "L" and "H" toggles meet at these altitudes.
 constexpr std::int32_t kLowBandTopFt = 10000;
@@ -176,15 +191,22 @@ void TMainForm::StartUp() {
   ATCNameSpeedButton->setChecked(true);
   setWindowTitle(QStringLiteral("Corvandel - ") + QString::fromLatin1(kVersion));
 
-  // The simulator link and the objects that use it; the timer ticks at the controller's refresh
-  // rate (the designed 500 ms are never used).
-  FSUIPC = std::make_unique<TFSUIPC>(Transport);
-  Boeing737 = std::make_unique<TBoeing737>(FSUIPC.get());
+  // The simulator link on its own thread, whose answers come back through this window's event
+  // loop, and the objects that use it; the timer ticks at the controller's refresh rate (the
+  // designed 500 ms are never used).
+  Link = std::make_unique<TLinkThread>(Transport, [this](TLinkThread::TDone done) {
+    QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+  });
+  Boeing737 = std::make_unique<TBoeing737>(Link.get());
   const std::string atcScript = Folders.Find(kATCFile);
-  ATC = std::make_unique<TATC>(FSUIPC.get(), atcScript.empty() ? std::string(kATCFile) : atcScript);
+  ATC = std::make_unique<TATC>(Link.get(), atcScript.empty() ? std::string(kATCFile) : atcScript);
   Timer->setInterval(1000 / ATC->GetRefreshRate());
   RadarScreen = std::make_unique<TRadarScreen>(&Settings);
   RadarScreen->SetATC(ATC.get());
+  // A poll's time and weather reach the status line as soon as its answers are drawn.
+  RadarScreen->SetTrafficDrawnHandler([this] {
+    if (Connected) UpdateStatusLine();
+  });
   RadarScreen->SetDisplayFrame(DisplayFrame);
   Recording = std::make_unique<TConsoleRecorder>(TConsoleRecorder::DefaultFolder());
   Recording->OnNamedStopped = [this] { ShowRecordingState(QStringLiteral("Recording stopped"), {}); };
@@ -408,10 +430,15 @@ void TMainForm::BuildControls() {
   Label14 = MakeLabel(this, QStringLiteral("Temperature:"), 0, 0, 74, caption);
   TemperatureLabel = MakeLabel(this, QStringLiteral("0"), 0, 0, 60, value, true);
   Label4 = MakeLabel(this, QStringLiteral("Rng:"), 0, 0, 30, caption);
+  // One short line about the simulator link when it needs saying (connecting, not answering,
+  // restarted), along the bottom of the scope.
+  LinkState = MakeLabel(this, QString(), 0, 0, 300, kNoticeColor);
+  // It lies over the scope: clicks go through it to the aircraft under it.
+  LinkState->setAttribute(Qt::WA_TransparentForMouseEvents);
   RecordButton = MakeSpeedButton(this, QStringLiteral("Rec"), 0, 0, 36, true);
   RecordButton->setToolTip(QStringLiteral("Start or stop a named recording (F8)"));
   connect(RecordButton, &QToolButton::clicked, this, &TMainForm::RecordButtonClick);
-  RecordLabel = MakeLabel(this, QString(), 0, 0, 70, value);
+  RecordLabel = MakeLabel(this, QString(), 0, 0, kRecordStateWidth, value);
 
   VerbindenButton = new QPushButton(QStringLiteral("SHOW"), this);
   VerbindenButton->setVisible(false);
@@ -442,7 +469,11 @@ void TMainForm::LayOutStatusLine() {
     place.Label->move(place.Left, top);
   }
   RecordButton->move(kRecordLeft, height() - kStatusRow2FromBottom);
-  RecordLabel->move(kRecordStateLeft, height() - kStatusRow2FromBottom);
+  RecordLabel->move(kRecordStateLeft, height() - kStatusRow1FromBottom);
+  const QRect scope = DisplayFrame->geometry();
+  LinkState->setGeometry(scope.left() + kLinkStateInset, scope.bottom() - kLinkStateInset - LinkState->height(),
+                         std::max(scope.width() - 2 * kLinkStateInset, 0), LinkState->height());
+  LinkState->raise();
   if (Tools != nullptr) Tools->LayOut(width(), height(), kFrameTop, DisplayFrame->height() + 2);
 }
 
@@ -488,7 +519,7 @@ void TMainForm::FormShow() {
   VerbindenButton->setDefault(false);
   if (MessageForm == nullptr) {
     MessageForm = new TMessageForm(this);
-    MessageForm->SetLink(FSUIPC.get());
+    MessageForm->SetLink(Link.get());
     MessageForm->SetController(ATC.get());
     // The function keys work from the message window too; its own F5 hides it. Letters stay with the
     // message being typed: the main window's letter keys are not forwarded.
@@ -510,6 +541,7 @@ void TMainForm::TimerTimer() {
   if (!Connected) return;
   ApplyAltitudeBands();
   UpdateStatusLine();
+  WatchLink();
   // Pending input and painting are dispatched by the event loop as soon as the tick returns.
 }
 
@@ -549,13 +581,14 @@ void TMainForm::FormDestroy() {
   delete Tools;
   Tools = nullptr;
   if (RadarScreen) RadarScreen->SetOnPolled({});
-  // The simulator's hot-key slots are freed before the link goes; the parts that use the link go
-  // before the link itself, then the message window, and last the airports with all they own.
-  if (FSUIPC) FSUIPC->Close();
+  // The simulator's hot-key slots are freed (while the simulator answers) before the link goes; the
+  // parts that use the link go before the link itself, then the message window, and last the
+  // airports with all they own.
+  if (Link) Link->Shutdown();
   Boeing737.reset();
   RadarScreen.reset();
   ATC.reset();
-  FSUIPC.reset();
+  Link.reset();
   if (MessageForm != nullptr) {
     delete MessageForm;
     MessageForm = nullptr;
@@ -568,38 +601,160 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::ConnectButtonALTClick() {
   if (ConnectButton->text() == QLatin1String(kConnectCaption)) {
-    CallScriptHandler("onGetFSVersion");
-    const std::uint32_t code = FSUIPC->Open(static_cast<std::uint32_t>(ScriptHost.GetRequestedFSVersion()));
-    if (code != fsuipc::kCodeOk) {
-      switch (code) {
-        case fsuipc::kCodeNoModule:
-          Messages().ShowMessage("Unable to connect to Microsoft Flightsimulator.");
-          break;
-        case fsuipc::kCodeWrongModuleVersion:
-          Messages().ShowMessage("Wrong Version of FSUIPC");
-          break;
-        case fsuipc::kCodeWrongSimulatorVersion:
-          Messages().ShowMessage("This Version of Microsoft Flightsimulator is not supported");
-          break;
-        default:
-          Messages().ShowMessage("Error opening FSUIPC.\n\nErr-Code: " + std::to_string(code));
-          break;
-      }
-      return;
-    }
-    ConnectButton->setText(QString::fromLatin1(kDisconnectCaption));
-    RadarScreen->SetConnected(true);
-    // The pilot's answer keys 0 and 9, which the message window polls.
-    FSUIPC->RegisterHotKey(TMessageForm::kSayAgainKey);
-    FSUIPC->RegisterHotKey(TMessageForm::kRogerKey);
-    Connected = true;
+    Connect();
   } else {
-    Connected = false;
-    FSUIPC->Close();
-    ConnectButton->setText(QString::fromLatin1(kConnectCaption));
-    RadarScreen->SetConnected(false);
-    RadarScreen->RebuildStaticLayer();
+    Disconnect();
   }
+}
+
+namespace {
+
+// The connect sequence's exchanges, on the link thread: open the link for that simulator version,
+// then register the pilot's answer keys 0 and 9, which the message window polls. The open's code.
+std::uint32_t OpenAndRegisterKeys(TFSUIPC& client, std::uint32_t version) {
+  const std::uint32_t code = client.Open(version);
+  if (code != fsuipc::kCodeOk) return code;
+  client.RegisterHotKey(TMessageForm::kSayAgainKey);
+  client.RegisterHotKey(TMessageForm::kRogerKey);
+  return code;
+}
+
+// What the operator is told about a failed open.
+std::string OpenErrorText(std::uint32_t code) {
+  switch (code) {
+    case fsuipc::kCodeNoModule:
+      return "Unable to connect to Microsoft Flightsimulator.";
+    case fsuipc::kCodeWrongModuleVersion:
+      return "Wrong Version of FSUIPC";
+    case fsuipc::kCodeWrongSimulatorVersion:
+      return "This Version of Microsoft Flightsimulator is not supported";
+    default:
+      return "Error opening FSUIPC.\n\nErr-Code: " + std::to_string(code);
+  }
+}
+
+QString ClockText(std::chrono::system_clock::time_point when) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
+}
+
+}  // namespace
+
+void TMainForm::Connect() {
+  CallScriptHandler("onGetFSVersion");
+  const auto version = static_cast<std::uint32_t>(ScriptHost.GetRequestedFSVersion());
+  // The exchanges run on the link thread; until they are done the same button gives the attempt up.
+  ConnectButton->setText(QString::fromLatin1(kDisconnectCaption));
+  ShowLinkNotice(TLinkNotice::Connecting, QStringLiteral("Connecting to the simulator..."));
+  LookingForModule = false;
+  Link->ResetHealth();
+  auto code = std::make_shared<std::uint32_t>(fsuipc::kCodeOk);
+  Link->Submit([code, version](TFSUIPC& client) { *code = OpenAndRegisterKeys(client, version); },
+               [this, code] { Opened(*code); });
+}
+
+void TMainForm::Opened(std::uint32_t code) {
+  ShowLinkNotice(TLinkNotice::None, {});
+  if (code != fsuipc::kCodeOk) {
+    ConnectButton->setText(QString::fromLatin1(kConnectCaption));
+    Messages().ShowMessage(OpenErrorText(code));
+    return;
+  }
+  RadarScreen->SetConnected(true);
+  Connected = true;
+}
+
+void TMainForm::Disconnect() {
+  Connected = false;
+  LookingForModule = false;
+  // An exchange that hangs is given up at once; the hot keys are freed while the simulator answers.
+  Link->Abandon();
+  Link->Close();
+  ConnectButton->setText(QString::fromLatin1(kConnectCaption));
+  ShowLinkNotice(TLinkNotice::None, {});
+  MarkClock(false);
+  RadarScreen->SetConnected(false);
+  RadarScreen->RebuildStaticLayer();
+}
+
+void TMainForm::WatchLink() {
+  const TLinkHealth health = Link->Health();
+  const auto now = std::chrono::system_clock::now();
+  if (health.ModuleGone && !LookingForModule && now >= NextModuleLook) LookForNewModule();
+  // The clock stands still while the simulator does not answer: it is shown in the trouble colour.
+  MarkClock(health.Failing || health.ModuleGone);
+  // A new module is being connected to, or that failed: the notice stays until the next attempt.
+  if (Notice == TLinkNotice::Reopening || (Notice == TLinkNotice::ReopenFailed && health.ModuleGone)) return;
+  if (health.Failing) {
+    ShowLinkNotice(TLinkNotice::NotAnswering,
+                   QStringLiteral("Simulator not answering since ") + ClockText(health.FailingSince));
+  } else if (Notice != TLinkNotice::Reopened || now >= ReopenedNoticeUntil) {
+    ShowLinkNotice(TLinkNotice::None, {});
+  }
+}
+
+// The module the link was opened to is gone. As soon as a module is there again (a new simulator
+// process), the whole connect sequence runs again by itself: the display script's "onGetFSVersion",
+// the open with its version check, the hot keys; polling goes on when it succeeded.
+void TMainForm::LookForNewModule() {
+  LookingForModule = true;
+  auto there = std::make_shared<bool>(false);
+  Link->Submit([there](TFSUIPC& client) { *there = client.ModuleThere(); },
+               [this, there] {
+                 if (!*there) {
+                   LookingForModule = false;
+                   NextModuleLook = std::chrono::system_clock::now() + std::chrono::milliseconds(kModuleLookMs);
+                   return;
+                 }
+                 ShowLinkNotice(TLinkNotice::Reopening, QStringLiteral("Simulator restarted; connecting..."));
+                 CallScriptHandler("onGetFSVersion");
+                 const auto version = static_cast<std::uint32_t>(ScriptHost.GetRequestedFSVersion());
+                 auto code = std::make_shared<std::uint32_t>(fsuipc::kCodeOk);
+                 Link->Submit(
+                     [code, version](TFSUIPC& client) {
+                       // The old link's module is gone with its hot keys: nothing to free there.
+                       client.Drop();
+                       *code = OpenAndRegisterKeys(client, version);
+                     },
+                     [this, code] { Reopened(*code); });
+               });
+}
+
+void TMainForm::Reopened(std::uint32_t code) {
+  LookingForModule = false;
+  const auto now = std::chrono::system_clock::now();
+  if (code != fsuipc::kCodeOk) {
+    std::string text = OpenErrorText(code);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    ShowLinkNotice(TLinkNotice::ReopenFailed, QStringLiteral("Simulator restarted; not connected: ") +
+                                                  QString::fromStdString(text));
+    NextModuleLook = now + std::chrono::milliseconds(kRetryReopenMs);
+    return;
+  }
+  ShowLinkNotice(TLinkNotice::Reopened, QStringLiteral("Simulator restarted; connected at ") + ClockText(now));
+  ReopenedNoticeUntil = now + std::chrono::milliseconds(kReopenedNoticeMs);
+}
+
+void TMainForm::MarkClock(bool stale) {
+  QPalette palette = TimeLabel->palette();
+  const QColor color = stale ? kTroubleColor : kNoticeColor;
+  if (palette.color(QPalette::WindowText) == color) return;
+  palette.setColor(QPalette::WindowText, color);
+  TimeLabel->setPalette(palette);
+}
+
+void TMainForm::ShowLinkNotice(TLinkNotice notice, const QString& text) {
+  Notice = notice;
+  if (LinkState->text() == text) return;
+  LinkState->setText(text);
+  // A notice longer than the row is cut at the window's edge; its whole text is the tooltip.
+  LinkState->setToolTip(text);
+  QColor color = kNoticeColor;
+  if (notice == TLinkNotice::NotAnswering || notice == TLinkNotice::ReopenFailed) color = kTroubleColor;
+  if (notice == TLinkNotice::Reopened) color = kRecoveredColor;
+  QPalette palette = LinkState->palette();
+  palette.setColor(QPalette::WindowText, color);
+  LinkState->setPalette(palette);
 }
 
 // --- Buttons and slider ----------------------------------------------------------------------------
@@ -854,7 +1009,7 @@ void TMainForm::RecordButtonClick() {
 
 void TMainForm::ShowRecordingState(const QString& text, const std::string& path) {
   RecordButton->setChecked(Recording->IsRecordingNamed());
-  RecordLabel->setText(RecordLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, RecordLabel->width()));
+  RecordLabel->setText(RecordLabel->fontMetrics().elidedText(text, Qt::ElideRight, RecordLabel->width()));
   RecordLabel->setToolTip(QString::fromStdString(path));
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -32,8 +33,8 @@ class TBoeing737;
 class TConsoleRecorder;
 class TDCScripter;
 class TDisplayFrame;
-class TFSUIPC;
 class TFSUIPCTransport;
+class TLinkThread;
 class TKeyPreview;
 class TOperatorTools;
 class TRadarScreen;
@@ -142,6 +143,20 @@ class TMainForm : public QWidget {
   void CallScriptHandler(const std::string& name);
   void ApplyAltitudeBands();
   void UpdateStatusLine();
+
+  // What the status line says about the link.
+  enum class TLinkNotice { None, Connecting, NotAnswering, Reopening, Reopened, ReopenFailed };
+  // Connecting and disconnecting; the open's answer comes back in Opened.
+  void Connect();
+  void Opened(std::uint32_t code);
+  void Disconnect();
+  // Every connected tick: the link notice, and the search for a new module when the old one is gone.
+  void WatchLink();
+  void LookForNewModule();
+  void Reopened(std::uint32_t code);
+  void ShowLinkNotice(TLinkNotice notice, const QString& text);
+  // Shows the clock in the trouble colour while it is stale (the simulator does not answer).
+  void MarkClock(bool stale);
   void AboutCommand();
   void GoToAirportCommand();
   void DeleteAircraftCommand();
@@ -158,7 +173,8 @@ class TMainForm : public QWidget {
   std::string PictureFolder;  // the airport pictures, beside the airport file's folder
   // Wheel turns smaller than a notch (fine-grained wheels and touch pads), kept for the next turn.
   int WheelRemainder = 0;
-  std::unique_ptr<TFSUIPC> FSUIPC;
+  // The simulator link: the client on a thread of its own.
+  std::unique_ptr<TLinkThread> Link;
   std::vector<std::unique_ptr<TAirport>> Airports;
   TAirport* CurrentAirport = nullptr;
   bool Connected = false;
@@ -177,6 +193,12 @@ class TMainForm : public QWidget {
   // The display options, the selection and the flight lists (owned by the window).
   TOperatorTools* Tools = nullptr;
   bool Destroyed = false;
+  // The link notice shown, the search for a new module after the old one went, and until when
+  // "connected again" stays.
+  TLinkNotice Notice = TLinkNotice::None;
+  bool LookingForModule = false;
+  std::chrono::system_clock::time_point NextModuleLook{};
+  std::chrono::system_clock::time_point ReopenedNoticeUntil{};
 
   // --- Designed controls ----------------------------------------------------------------------
 
@@ -221,6 +243,7 @@ class TMainForm : public QWidget {
   QLineEdit* RangeEdit;
   QLineEdit* ICAOEdit;
   QLabel* Label4;
+  QLabel* LinkState;
   QTimer* Timer;
 };
 

@@ -25,13 +25,22 @@ void TRadarScreen::Refresh() {
   Present();
   if (Connected) --Countdown;
   if (Countdown >= 0 || !Connected) return;
+  Countdown = ATC->GetRefreshRate();
   canvas->SetBackgroundMode(TBackgroundMode::Transparent);
-  ATC->Poll();
+  ATC->Poll([this] { DrawTrafficCycle(); });
+}
+
+void TRadarScreen::DrawTrafficCycle() {
+  TCanvas* canvas = GetCanvas();
+  // A poll that comes back after the link was closed draws nothing: the picture shows no traffic.
+  if (canvas == nullptr || !Connected) return;
+  canvas->SetBackgroundMode(TBackgroundMode::Transparent);
+  // The operator tools see each poll's results as soon as they are taken over.
   if (OnPolled) OnPolled();
   ComposeLayers();
   DrawTraffic();
   Present();
-  Countdown = ATC->GetRefreshRate();
+  if (TrafficDrawn) TrafficDrawn();
 }
 
 void TRadarScreen::Clear() {

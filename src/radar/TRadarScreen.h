@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace corvandel {
 
@@ -25,9 +26,14 @@ class TRadarScreen {
   TRadarScreen(const TRadarScreen&) = delete;
   TRadarScreen& operator=(const TRadarScreen&) = delete;
 
-  // The per-tick cycle: present the picture, and while connected run the traffic cycle (poll,
-  // compose, draw, present) whenever the countdown runs out.
+  // The per-tick cycle: present the picture, and while connected start a poll whenever the
+  // countdown runs out; its answers, when they are in, are drawn by DrawTrafficCycle.
   virtual void Refresh();
+  // The picture after a poll: the static layer copied onto the traffic image, the traffic drawn
+  // on it, presented. Nothing while not connected.
+  void DrawTrafficCycle();
+  // Called after every traffic cycle drawn (the window shows the poll's other values then).
+  void SetTrafficDrawnHandler(std::function<void()> handler) { TrafficDrawn = std::move(handler); }
   // Fills the traffic image with the display panel's colour and presents it.
   virtual void Clear();
 
@@ -73,6 +79,7 @@ class TRadarScreen {
 
  private:
   QPointer<TDisplayFrame> DisplayFrame;
+  std::function<void()> TrafficDrawn;
   std::int32_t DefaultWidth = 200;
   std::int32_t DefaultHeight = 200;
   double Range = 50.0;

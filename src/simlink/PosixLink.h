@@ -15,8 +15,13 @@ namespace corvandel::posixlink {
 inline constexpr const char* kRuntimeDirVariable = "CORVANDEL_RUNTIME_DIR";
 inline constexpr const char* kXdgRuntimeDirVariable = "XDG_RUNTIME_DIR";
 
-// One message on the socket: message id (u32), name length (u32), the mapping name; the answer is
-// the module's 32-bit result. All little-endian.
+// On every new connection the module first says hello: a magic word (u32) and the 64-bit id of this
+// module instance, new each time a module starts serving; a client that meets another id on a
+// connection it makes again knows that the module it opened the link to is gone. Then, per message
+// on the socket: message id (u32), name length (u32), the mapping name; the answer is the module's
+// 32-bit result. All little-endian.
+inline constexpr std::uint32_t kHelloMagic = 0x4C564443;  // "CDVL"
+inline constexpr std::size_t kHelloSize = 12;
 inline constexpr std::size_t kFrameHeaderSize = 8;
 inline constexpr std::size_t kMaxNameLength = 64;
 inline constexpr std::size_t kAnswerSize = 4;

@@ -177,7 +177,9 @@ bool TFSUIPC::Process(std::uint32_t& code) {
   TSendOutcome outcome;
   for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
     outcome = Transport.Send(Window, Message, Atom, kSendTimeoutMs);
-    if (outcome.Delivered) break;
+    // A window that is gone never answers again, and an abandoned exchange is not tried again.
+    if (outcome.Delivered || outcome.LastError == kErrorWindowGone || outcome.LastError == kErrorAbandoned)
+      break;
     Transport.Sleep(kRetrySleepMs);
   }
 
@@ -222,6 +224,22 @@ void TFSUIPC::Close() {
       Process(code);
     }
   }
+  KeySlots.clear();
+  ReleaseLink();
+}
+
+bool TFSUIPC::ModuleThere() {
+  for (const char* windowClass : {kModuleWindowClass, kFallbackWindowClass}) {
+    const TTransportHandle window = Transport.FindModuleWindow(windowClass);
+    if (window != 0) {
+      Transport.ReleaseWindow(window);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TFSUIPC::Drop() {
   KeySlots.clear();
   ReleaseLink();
 }

@@ -49,11 +49,17 @@ class TFSUIPC {
 
   // Frees the hot-key slots in the module, then the link. Harmless on a closed client.
   void Close();
+  // Gives up the link without a word to the module (one that does not answer, or that is gone and
+  // never knew our hot keys): the slots are forgotten, the link is released.
+  void Drop();
 
   // Occupies a free hot-key slot in the module for the key code in the low byte of `key`.
   void RegisterHotKey(std::int32_t key);
   // True once per press of a registered key.
   bool HotKeyPressed(std::int32_t key);
+
+  // A module window can be found now (what Open looks for first); nothing is kept of it.
+  bool ModuleThere();
 
   bool IsOpen() const { return View != nullptr; }
   std::uint32_t GetFSUIPCVersion() const { return FSUIPCVersion; }

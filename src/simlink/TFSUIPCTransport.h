@@ -12,6 +12,13 @@ using TTransportHandle = std::uintptr_t;
 // What creating a named mapping gave.
 enum class TMappingStatus { Created, AlreadyExists, Failed };
 
+// The system error values every transport reports for these cases (the Win32 values).
+// The wait was abandoned from another thread (ERROR_CANCELLED).
+inline constexpr std::uint32_t kErrorAbandoned = 1223;
+// The module window is gone: the module behind it ended, or another module instance serves in its
+// place; it never answers again (ERROR_INVALID_WINDOW_HANDLE).
+inline constexpr std::uint32_t kErrorWindowGone = 1400;
+
 // Outcome of one synchronous message to the module window.
 struct TSendOutcome {
   bool Delivered = false;       // the module handled the message within the time-out
@@ -22,6 +29,9 @@ struct TSendOutcome {
 // What the client needs of the platform to reach the module: the module's window, the registered
 // message, the global atom and the named shared block that carry a batch, one synchronous send, and
 // sleeping. Win32 maps these one to one onto its calls; other transports give them the same meaning.
+//
+// One thread at a time uses a transport, except Abandon and Resume, which another thread may call
+// to free that thread from a send or a sleep that waits on a module that does not answer.
 class TFSUIPCTransport {
  public:
   virtual ~TFSUIPCTransport() = default;
@@ -52,7 +62,12 @@ class TFSUIPCTransport {
   virtual TSendOutcome Send(TTransportHandle window, std::uint32_t message, std::uint16_t atom,
                             std::uint32_t timeoutMs) = 0;
 
+  // Sends and sleeps return at once while abandoned: a send as not delivered with kErrorAbandoned.
   virtual void Sleep(std::uint32_t ms) = 0;
+  // Ends the wait of the send or sleep running now on another thread, and of every later one until
+  // Resume. Safe from any thread.
+  virtual void Abandon() = 0;
+  virtual void Resume() = 0;
   // Milliseconds on a monotonic clock (the transport's own in tests).
   virtual std::uint64_t NowMs() = 0;
 };

@@ -7,22 +7,27 @@
 namespace corvandel {
 
 namespace {
-// The module's window as the loopback hands it out.
-constexpr TTransportHandle kModuleWindow = 0x5157;
+// The first module's window as the loopback hands it out; each new module instance takes the next.
+constexpr TTransportHandle kFirstModuleWindow = 0x5157;
 }  // namespace
 
-TLoopbackTransport::TLoopbackTransport(TModuleEmulator& emulator) : Emulator(emulator) {}
+TLoopbackTransport::TLoopbackTransport(TModuleEmulator& emulator)
+    : Emulator(emulator), ModuleWindow(kFirstModuleWindow) {}
 
 TLoopbackTransport::~TLoopbackTransport() = default;
 
 TTransportHandle TLoopbackTransport::FindModuleWindow(const std::string& windowClass) {
   if (Emulator.GetWindowClass().empty() || windowClass != Emulator.GetWindowClass()) return 0;
   ++WindowsHeld;
-  return kModuleWindow;
+  return ModuleWindow;
 }
 
 void TLoopbackTransport::ReleaseWindow(TTransportHandle window) {
-  if (window == kModuleWindow && WindowsHeld > 0) --WindowsHeld;
+  if (window != 0 && window <= ModuleWindow && window >= kFirstModuleWindow && WindowsHeld > 0) --WindowsHeld;
+}
+
+void TLoopbackTransport::ReplaceModule() {
+  ++ModuleWindow;
 }
 
 std::uint32_t TLoopbackTransport::RegisterMessage(const std::string& name) {
@@ -83,8 +88,12 @@ TSendOutcome TLoopbackTransport::Send(TTransportHandle window, std::uint32_t mes
                                       std::uint32_t timeoutMs) {
   ++Sends;
   TSendOutcome outcome;
-  if (window != kModuleWindow || WindowsHeld == 0 || Emulator.GetWindowClass().empty()) {
-    outcome.LastError = kSystemError;  // no such window
+  if (Abandoned) {
+    outcome.LastError = kErrorAbandoned;
+    return outcome;
+  }
+  if (window != ModuleWindow || WindowsHeld == 0 || Emulator.GetWindowClass().empty()) {
+    outcome.LastError = kErrorWindowGone;
     return outcome;
   }
   switch (Emulator.TakeSendFailure()) {
@@ -116,6 +125,7 @@ TSendOutcome TLoopbackTransport::Send(TTransportHandle window, std::uint32_t mes
 }
 
 void TLoopbackTransport::Sleep(std::uint32_t ms) {
+  if (Abandoned) return;
   ++Sleeps;
   SleptTotalMs += ms;
   ClockMs += ms;

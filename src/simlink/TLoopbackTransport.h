@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,8 +22,9 @@ namespace corvandel {
 //   link.Open(0);
 class TLoopbackTransport final : public TFSUIPCTransport {
  public:
-  // The system error a failed delivery reports (any non-zero value).
-  static constexpr std::uint32_t kSystemError = 1400;
+  // The system error an injected delivery failure reports (ERROR_ACCESS_DENIED; any non-zero value
+  // other than the two of TFSUIPCTransport.h).
+  static constexpr std::uint32_t kSystemError = 5;
   static constexpr std::uint32_t kProcessId = 0xC0DE;
 
   explicit TLoopbackTransport(TModuleEmulator& emulator);
@@ -42,6 +44,13 @@ class TLoopbackTransport final : public TFSUIPCTransport {
                     std::uint32_t timeoutMs) override;
   void Sleep(std::uint32_t ms) override;
   std::uint64_t NowMs() override { return ClockMs; }
+  void Abandon() override { Abandoned = true; }
+  void Resume() override { Abandoned = false; }
+
+  // The module process ends and a new one takes its place: every window handed out so far is gone;
+  // the next FindModuleWindow finds the new module. The emulator (its offsets and hot-key slots) is
+  // the test's to reset.
+  void ReplaceModule();
 
   // Failure switches for the open path (codes 3 to 6).
   bool FailRegisterMessage = false;
@@ -70,6 +79,9 @@ class TLoopbackTransport final : public TFSUIPCTransport {
   };
 
   TModuleEmulator& Emulator;
+  std::atomic<bool> Abandoned{false};
+  // Window handles of the module instance now running; older ones are gone.
+  TTransportHandle ModuleWindow;
   std::uint64_t ClockMs = 0;
   std::uint64_t Sends = 0;
   std::uint64_t Sleeps = 0;

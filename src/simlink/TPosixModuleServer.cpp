@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <random>
 
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/WireBytes.h"
@@ -28,6 +29,15 @@ std::uint64_t MonotonicMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
+}
+
+// A fresh, non-zero module instance id.
+std::uint64_t NewInstanceId() {
+  std::random_device source;
+  std::uint64_t id = 0;
+  while (id == 0)
+    id = (static_cast<std::uint64_t>(source()) << 32) ^ source() ^ MonotonicMs();
+  return id;
 }
 
 sockaddr_un Address(const std::string& path) {
@@ -119,6 +129,7 @@ bool TPosixModuleServer::Start(std::string& error) {
   Listener = fd;
   SocketPath = path;
   SocketInode = info.st_ino;
+  InstanceId = NewInstanceId();
   NextTickMs = MonotonicMs() + TickPeriodMs;
   return true;
 }
@@ -244,6 +255,14 @@ void TPosixModuleServer::Accept() {
       close(fd);
       continue;
     }
+    std::uint8_t hello[kHelloSize];
+    wire::StoreU32(hello, kHelloMagic);
+    wire::StoreU64(hello + 4, InstanceId);
+    // A new connection's buffer takes the few bytes at once.
+    if (send(fd, hello, sizeof hello, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof hello)) {
+      close(fd);
+      continue;
+    }
     auto client = std::make_unique<TClient>();
     client->Fd = fd;
     client->Uid = uid;
@@ -264,6 +283,10 @@ bool TPosixModuleServer::Serve(TClient& client) {
       const std::string name(reinterpret_cast<const char*>(client.Frame + kFrameHeaderSize),
                              need - kFrameHeaderSize);
       client.Filled = 0;
+      // A client that hung up after sending stopped waiting for the answer; what it asked is stale
+      // (it may be writing its next batch into the block already) and is not run.
+      char next = 0;
+      if (recv(client.Fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return false;
       if (!HandleMessage(client, message, name)) return false;
       continue;
     }

@@ -15,8 +15,10 @@
 namespace corvandel {
 
 // The module's side of the POSIX transport: listens on the socket named after the emulator's window
-// class in the user's runtime directory, accepts clients of the same user, opens the shared block a
-// message names, runs the module emulator over it and answers with its result. One thread, one poll
+// class in the user's runtime directory, accepts clients of the same user and greets each with the
+// id of this module instance (new at every Start), opens the shared block a message names, runs the
+// module emulator over it and answers with its result. A message whose client hung up before it was
+// read is not run: that client gave up waiting. One thread, one poll
 // loop, which the owner can drive step by step (RunOnce) and extend with descriptors of its own
 // (standard input) and a periodic tick (the simulator's per-second work).
 class TPosixModuleServer {
@@ -32,6 +34,8 @@ class TPosixModuleServer {
   // Closes every connection and the socket.
   void Stop();
   bool IsRunning() const { return Listener >= 0; }
+  // The id this module instance greets its clients with; 0 before the first Start.
+  std::uint64_t GetInstanceId() const { return InstanceId; }
   const std::string& GetSocketPath() const { return SocketPath; }
 
   // One pass of the loop: waits up to `timeoutMs` (-1: until something happens) for clients, watched
@@ -94,6 +98,7 @@ class TPosixModuleServer {
   std::function<void()> OnTick;
   std::uint64_t NextTickMs = 0;
   std::vector<std::uint8_t> Work;  // private copy of a block while it executes
+  std::uint64_t InstanceId = 0;
   std::uint64_t Handled = 0;
   std::uint64_t RefusedPeerCount = 0;
   std::mutex* ModuleLock = nullptr;

@@ -29,30 +29,17 @@ std::uint64_t MonotonicMs() {
                                         .count());
 }
 
-// Waits until the socket is ready for `events` or the deadline passes; 1 ready, 0 time-out, -1 error.
-int WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    // Round up so that a partly elapsed millisecond is still waited for.
-    const int waitMs = left.count() <= 0 ? 0 : static_cast<int>(left.count()) + 1;
-    pollfd entry{fd, events, 0};
-    const int ready = poll(&entry, 1, waitMs);
-    if (ready > 0) return 1;
-    if (ready == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return 0;
-      continue;
-    }
-    if (errno != EINTR) return -1;
-  }
-}
-
 }  // namespace
 
 TPosixTransport::TPosixTransport(std::string runtimeDir)
-    : RuntimeDir(std::move(runtimeDir)), ExpectedServerUid(geteuid()) {}
+    : RuntimeDir(std::move(runtimeDir)), ExpectedServerUid(geteuid()) {
+  if (pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) WakePipe[0] = WakePipe[1] = -1;
+}
 
 TPosixTransport::~TPosixTransport() {
+  for (int fd : WakePipe) {
+    if (fd >= 0) close(fd);
+  }
   for (auto& [handle, connection] : Connections)
     Drop(connection);
   for (auto& [handle, block] : Blocks) {
@@ -192,6 +179,56 @@ void TPosixTransport::CloseMapping(TTransportHandle mapping) {
   Blocks.erase(found);
 }
 
+int TPosixTransport::WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (Abandoned) return -2;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Round up so that a partly elapsed millisecond is still waited for.
+    const int waitMs = left.count() <= 0 ? 0 : static_cast<int>(left.count()) + 1;
+    pollfd entries[2] = {{fd, events, 0}, {WakePipe[0], POLLIN, 0}};
+    const int ready = poll(entries, WakePipe[0] >= 0 ? 2 : 1, waitMs);
+    if (ready > 0) {
+      if (entries[0].revents != 0) return 1;
+      // Woken: the flag, checked at the top, tells whether the wait was abandoned.
+      char drain[64];
+      while (read(WakePipe[0], drain, sizeof drain) > 0) {
+      }
+      continue;
+    }
+    if (ready == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return 0;
+      continue;
+    }
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool TPosixTransport::Receive(TConnection& connection, std::uint8_t* into, std::size_t size,
+                              std::chrono::steady_clock::time_point deadline, std::uint32_t& error) {
+  for (std::size_t received = 0; received < size;) {
+    const ssize_t n = recv(connection.Fd, into + received, size - received, 0);
+    if (n > 0) {
+      received += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) {
+      error = ECONNRESET;  // the module went away
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      error = static_cast<std::uint32_t>(errno);
+      return false;
+    }
+    const int ready = WaitFor(connection.Fd, POLLIN, deadline);
+    if (ready == 1) continue;
+    error = ready == 0 ? 0 : ready == -2 ? kErrorAbandoned : static_cast<std::uint32_t>(errno);
+    return false;
+  }
+  return true;
+}
+
 TSendOutcome TPosixTransport::Send(TTransportHandle window, std::uint32_t message, std::uint16_t atom,
                                    std::uint32_t timeoutMs) {
   TSendOutcome outcome;
@@ -202,15 +239,26 @@ TSendOutcome TPosixTransport::Send(TTransportHandle window, std::uint32_t messag
     return outcome;
   }
   TConnection& connection = found->second;
+  if (Abandoned) {
+    outcome.LastError = kErrorAbandoned;
+    return outcome;
+  }
+  if (connection.Gone) {
+    outcome.LastError = kErrorWindowGone;
+    return outcome;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
 
   if (connection.Fd < 0) {
     int error = 0;
     connection.Fd = Connect(connection.WindowClass, error);
     if (connection.Fd < 0) {
-      outcome.LastError = static_cast<std::uint32_t>(error);
+      // Nobody listens where the module was: it ended.
+      if (error == ENOENT || error == ECONNREFUSED) connection.Gone = true;
+      outcome.LastError = connection.Gone ? kErrorWindowGone : static_cast<std::uint32_t>(error);
       return outcome;
     }
+    connection.Greeted = false;
   }
 
   std::uint8_t frame[kFrameHeaderSize + kMaxNameLength];
@@ -236,37 +284,65 @@ TSendOutcome TPosixTransport::Send(TTransportHandle window, std::uint32_t messag
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const int ready = WaitFor(connection.Fd, POLLOUT, deadline);
-      if (ready == 0) return fail(0);
-      if (ready < 0) return fail(static_cast<std::uint32_t>(errno));
-      continue;
+      if (ready == 1) continue;
+      return fail(ready == 0 ? 0 : ready == -2 ? kErrorAbandoned : static_cast<std::uint32_t>(errno));
     }
     return fail(static_cast<std::uint32_t>(n < 0 ? errno : EPIPE));
   }
 
-  std::uint8_t answer[kAnswerSize];
-  for (std::size_t received = 0; received < kAnswerSize;) {
-    const ssize_t n = recv(connection.Fd, answer + received, kAnswerSize - received, 0);
-    if (n > 0) {
-      received += static_cast<std::size_t>(n);
-      continue;
+  std::uint32_t error = 0;
+  if (!connection.Greeted) {
+    std::uint8_t hello[kHelloSize];
+    if (!Receive(connection, hello, sizeof hello, deadline, error)) return fail(error);
+    if (wire::LoadU32(hello) != kHelloMagic) return fail(EPROTO);  // not a module of ours
+    const std::uint64_t instance = wire::LoadU64(hello + 4);
+    if (connection.InstanceKnown && instance != connection.Instance) {
+      // Another module serves in its place: this window's module is gone.
+      connection.Gone = true;
+      return fail(kErrorWindowGone);
     }
-    if (n == 0) return fail(ECONNRESET);  // the module went away
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      const int ready = WaitFor(connection.Fd, POLLIN, deadline);
-      if (ready == 0) return fail(0);
-      if (ready < 0) return fail(static_cast<std::uint32_t>(errno));
-      continue;
-    }
-    return fail(static_cast<std::uint32_t>(errno));
+    connection.Instance = instance;
+    connection.InstanceKnown = true;
+    connection.Greeted = true;
   }
+  std::uint8_t answer[kAnswerSize];
+  if (!Receive(connection, answer, sizeof answer, deadline, error)) return fail(error);
   outcome.Delivered = true;
   outcome.Result = wire::LoadU32(answer);
   return outcome;
 }
 
 void TPosixTransport::Sleep(std::uint32_t ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!Abandoned && std::chrono::steady_clock::now() < until) {
+    if (WakePipe[0] < 0) {
+      std::this_thread::sleep_until(until);
+      return;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd entry{WakePipe[0], POLLIN, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(left.count()) + 1);
+    if (ready < 0 && errno != EINTR) return;
+    char drain[64];
+    while (ready > 0 && read(WakePipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+}
+
+void TPosixTransport::Abandon() {
+  Abandoned = true;
+  const char byte = 1;
+  if (WakePipe[1] >= 0 && write(WakePipe[1], &byte, 1) < 0) {
+    // The pipe is full: a wake-up is pending already.
+  }
+}
+
+void TPosixTransport::Resume() {
+  Abandoned = false;
+  char drain[64];
+  while (WakePipe[0] >= 0 && read(WakePipe[0], drain, sizeof drain) > 0) {
+  }
 }
 
 std::uint64_t TPosixTransport::NowMs() {

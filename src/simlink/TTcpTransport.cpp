@@ -35,7 +35,10 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
 
 TTcpTransport::TTcpTransport(std::string host, std::uint16_t port, const TKey& key)
-    : Host(std::move(host)), Port(port), Key(key) {}
+    : Host(std::move(host)), Port(port), Key(key) {
+  std::string why;
+  if (StartSockets(why)) Wake = std::make_unique<TWakeSocket>();
+}
 
 TTcpTransport::~TTcpTransport() {
   Disconnect();
@@ -62,13 +65,21 @@ bool TTcpTransport::WaitReady(bool write, std::uint64_t deadlineMs, std::uint32_
       error = 0;
       return false;
     }
+    if (Abandoned) {
+      error = kErrorAbandoned;
+      return false;
+    }
     std::vector<TPollEntry> entries{TPollEntry{Socket, !write, write}};
+    const bool wakeable = Wake != nullptr && Wake->IsValid();
+    if (wakeable) entries.push_back(TPollEntry{Wake->Handle(), true, false});
     const int ready = Poll(entries, static_cast<int>(deadlineMs - now));
     if (ready < 0) {
       error = static_cast<std::uint32_t>(LastSocketError());
       return false;
     }
     if (ready > 0 && (write ? entries[0].Writable : entries[0].Readable)) return true;
+    // Woken: the flag, checked at the top, tells whether the wait was abandoned.
+    if (wakeable && entries[1].Readable) Wake->Drain();
   }
 }
 
@@ -129,7 +140,7 @@ bool TTcpTransport::Connect(std::uint64_t deadlineMs, std::uint32_t& error) {
     return false;
   }
   if (!WaitReady(true, deadlineMs, error)) {
-    Report(where + ": no connection within the time-out");
+    if (error != kErrorAbandoned) Report(where + ": no connection within the time-out");
     Disconnect();
     return false;
   }
@@ -307,6 +318,10 @@ TSendOutcome TTcpTransport::Send(TTransportHandle window, std::uint32_t message,
   }
 
   outcome = TSendOutcome{};
+  if (Abandoned) {
+    outcome.LastError = kErrorAbandoned;
+    return outcome;
+  }
   const std::uint64_t deadline = MonotonicMs() + timeoutMs + kNetworkMarginMs;
   std::uint32_t error = 0;
   if (!IsConnected() && !Connect(deadline, error)) {
@@ -340,7 +355,26 @@ TSendOutcome TTcpTransport::Send(TTransportHandle window, std::uint32_t message,
 }
 
 void TTcpTransport::Sleep(std::uint32_t ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  const std::uint64_t until = MonotonicMs() + ms;
+  if (Wake == nullptr || !Wake->IsValid()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+  for (std::uint64_t now = MonotonicMs(); !Abandoned && now < until; now = MonotonicMs()) {
+    std::vector<TPollEntry> entries{TPollEntry{Wake->Handle(), true, false}};
+    if (Poll(entries, static_cast<int>(until - now)) < 0) return;
+    if (entries[0].Readable) Wake->Drain();
+  }
+}
+
+void TTcpTransport::Abandon() {
+  Abandoned = true;
+  if (Wake != nullptr) Wake->Wake();
+}
+
+void TTcpTransport::Resume() {
+  Abandoned = false;
+  if (Wake != nullptr) Wake->Drain();
 }
 
 std::uint64_t TTcpTransport::NowMs() {

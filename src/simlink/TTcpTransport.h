@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,7 +22,8 @@ namespace corvandel {
 // takes the executed batch back: one round trip per batch. A relay that cannot be reached or breaks
 // off reports a system error (code 12 after the attempts), one that does not answer within the
 // time-out a plain time-out (code 11); the next send connects again, so the link recovers when the
-// relay comes back.
+// relay comes back. Abandon wakes a waiting send, sleep or connect through a wake socket; an exchange
+// cut short that way leaves the connection, which is made again for the next send.
 class TTcpTransport final : public TFSUIPCTransport {
  public:
   // Time a send waits beyond the module's time-out for the network and the relay.
@@ -48,6 +50,8 @@ class TTcpTransport final : public TFSUIPCTransport {
                     std::uint32_t timeoutMs) override;
   void Sleep(std::uint32_t ms) override;
   std::uint64_t NowMs() override;
+  void Abandon() override;
+  void Resume() override;
 
   // Why the relay could last not be reached or what it refused (empty when all went well).
   const std::string& LastProblem() const { return Problem; }
@@ -74,7 +78,8 @@ class TTcpTransport final : public TFSUIPCTransport {
   // Sends what the channel queued and reads until it reports an event other than NeedMore; Fault
   // with the error (0: time-out) when the connection fails first.
   TRelayChannel::TEvent Pump(std::uint64_t deadlineMs, std::uint32_t& error);
-  // Waits until the socket is ready; false with the error (0: time-out).
+  // Waits until the socket is ready; false with the error (0: time-out, kErrorAbandoned when the
+  // wait was abandoned).
   bool WaitReady(bool write, std::uint64_t deadlineMs, std::uint32_t& error);
   void Report(const std::string& problem);
 
@@ -94,6 +99,9 @@ class TTcpTransport final : public TFSUIPCTransport {
   std::string Problem;
   std::function<void(const std::string&)> ProblemLog;
   std::uint64_t UnreachableSinceMs = 0;  // when the last attempt to reach the relay for a window failed
+  std::atomic<bool> Abandoned{false};
+  // Wakes a wait of the link's thread when another thread abandons it (made with the transport).
+  std::unique_ptr<relay::TWakeSocket> Wake;
 };
 
 }  // namespace corvandel

@@ -16,6 +16,12 @@ HANDLE AsHandle(TTransportHandle handle) {
 
 }  // namespace
 
+TWin32Transport::TWin32Transport() : WakeEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+TWin32Transport::~TWin32Transport() {
+  if (WakeEvent != nullptr) CloseHandle(WakeEvent);
+}
+
 TTransportHandle TWin32Transport::FindModuleWindow(const std::string& windowClass) {
   return reinterpret_cast<TTransportHandle>(FindWindowExA(nullptr, nullptr, windowClass.c_str(), nullptr));
 }
@@ -73,6 +79,10 @@ void TWin32Transport::CloseMapping(TTransportHandle mapping) {
 TSendOutcome TWin32Transport::Send(TTransportHandle window, std::uint32_t message, std::uint16_t atom,
                                    std::uint32_t timeoutMs) {
   TSendOutcome outcome;
+  if (Abandoned) {
+    outcome.LastError = kErrorAbandoned;
+    return outcome;
+  }
   DWORD_PTR result = 0;
   SetLastError(ERROR_SUCCESS);
   if (SendMessageTimeoutA(AsWindow(window), message, atom, 0, SMTO_BLOCK, timeoutMs, &result) != 0) {
@@ -86,7 +96,22 @@ TSendOutcome TWin32Transport::Send(TTransportHandle window, std::uint32_t messag
 }
 
 void TWin32Transport::Sleep(std::uint32_t ms) {
-  ::Sleep(ms);
+  if (Abandoned) return;
+  if (WakeEvent == nullptr) {
+    ::Sleep(ms);
+    return;
+  }
+  WaitForSingleObject(WakeEvent, ms);
+}
+
+void TWin32Transport::Abandon() {
+  Abandoned = true;
+  if (WakeEvent != nullptr) SetEvent(WakeEvent);
+}
+
+void TWin32Transport::Resume() {
+  Abandoned = false;
+  if (WakeEvent != nullptr) ResetEvent(WakeEvent);
 }
 
 std::uint64_t TWin32Transport::NowMs() {

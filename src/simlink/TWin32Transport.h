@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -12,10 +13,14 @@ namespace corvandel {
 // SendMessageTimeout per batch. Windows only.
 //
 // A send that times out is reported as a plain time-out (LastError 0) although the system reports
-// ERROR_TIMEOUT for it; every other failure carries the system's error value.
+// ERROR_TIMEOUT for it; every other failure carries the system's error value (a window whose module
+// ended: ERROR_INVALID_WINDOW_HANDLE, kErrorWindowGone). Abandon wakes a sleep through an event and
+// keeps later sends from starting; a SendMessageTimeout already running cannot be cut short and
+// ends with its time-out.
 class TWin32Transport final : public TFSUIPCTransport {
  public:
-  TWin32Transport() = default;
+  TWin32Transport();
+  ~TWin32Transport() override;
   TWin32Transport(const TWin32Transport&) = delete;
   TWin32Transport& operator=(const TWin32Transport&) = delete;
 
@@ -33,6 +38,13 @@ class TWin32Transport final : public TFSUIPCTransport {
                     std::uint32_t timeoutMs) override;
   void Sleep(std::uint32_t ms) override;
   std::uint64_t NowMs() override;
+  void Abandon() override;
+  void Resume() override;
+
+ private:
+  std::atomic<bool> Abandoned{false};
+  // A manual-reset event (HANDLE), set while abandoned; null when it could not be made.
+  void* WakeEvent = nullptr;
 };
 
 }  // namespace corvandel

@@ -5,6 +5,7 @@
 #include "scripting/ScriptDateTime.h"
 #include "scripting/TDCScripter.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "simlink/TrafficState.h"
 #include "simlink/WireBytes.h"
 #include "traffic/TSessionLog.h"
@@ -64,7 +65,7 @@ std::string FitMessageArea(const std::string& text, std::size_t area) {
 
 }  // namespace
 
-TATC::TATC(TFSUIPC* link, const std::string& atcScriptPath)
+TATC::TATC(TLinkThread* link, const std::string& atcScriptPath)
     : Scripter(std::make_unique<TDCScripter>()), Link(link) {
   Scripter->Language = "DelphiScript";
   Scripter->ScriptName = atcScriptPath;
@@ -123,7 +124,7 @@ void TATC::ReportPendingScriptError() {
   Messages().ShowError(text);
 }
 
-std::string TATC::SendATCMessage(const std::string& text) {
+std::string TATC::SendATCMessage(const std::string& text, TMessageOutcome outcome) {
   ATCMessage = text;
   ReportPendingScriptError();
   try {
@@ -134,10 +135,22 @@ std::string TATC::SendATCMessage(const std::string& text) {
     Messages().ShowError(e.what());
   }
   const std::string sent = FitMessageArea(ATCMessage, kMessageAreaSize);
-  if (Link != nullptr) {
-    QueueTextDisplay(*Link, sent);
-    Link->Process();
+  // A module known not to answer gets no message: it would be shown late, long after it was said.
+  if (Link == nullptr || Link->Health().Failing) {
+    if (outcome) outcome(sent, false);
+    return sent;
   }
+  auto delivered = std::make_shared<bool>(false);
+  Link->Submit(
+      [link = Link, sent, delivered](TFSUIPC& client) {
+        if (link->Health().Failing) return;
+        QueueTextDisplay(client, sent);
+        *delivered = client.Process();
+      },
+      [sent, delivered, outcome = std::move(outcome)] {
+        if (outcome) outcome(sent, *delivered);
+      },
+      TLinkThread::TDelivery::Always);
   return sent;
 }
 
@@ -158,94 +171,86 @@ TAircraft* TATC::FindAircraft(std::int32_t id) {
   return found != ByKey.end() ? found->second : nullptr;
 }
 
-void TATC::Poll() {
+void TATC::Poll(std::function<void()> polled) {
   if (Link == nullptr) return;
-  Link->Write(fsoffset::kWeather, fsoffset::kWeatherSize, WeatherBlock.data());
-  bool complete = Link->Process();
-  complete = ReadOwnAircraft() && complete;
-  complete = ReadTraffic(Now()) && complete;
-  RequestRunwayClosureRemovals();
-  complete = ReadWeather() && complete;
-  // The poll's results are all in: the one place a session recording hears of them.
-  if (complete && SessionLog != nullptr) SessionLog->PollApplied(*this);
+  // While the last poll is out, or the module it went to is gone, no new one starts; the records
+  // age as they would after a poll that saw nothing, and the picture shows it.
+  if (PollOut() || Link->Health().ModuleGone) {
+    AgeAircraft(Now());
+    if (polled) polled();
+    return;
+  }
+  auto cycle = std::make_shared<TPollCycle>(BuildPoll());
+  PollPending = true;
+  PollGeneration = Link->Generation();
+  Link->Submit([cycle](TFSUIPC& client) { cycle->Run(client); },
+               [this, cycle, polled = std::move(polled)] {
+                 PollPending = false;
+                 ApplyPoll(*cycle);
+                 // The poll's results are all in: the one place a session recording hears of them.
+                 if (cycle->Complete() && SessionLog != nullptr) SessionLog->PollApplied(*this);
+                 if (polled) polled();
+               });
 }
 
-bool TATC::ReadOwnAircraft() {
+bool TATC::PollOut() const {
+  return PollPending && Link != nullptr && PollGeneration == Link->Generation();
+}
+
+TPollCycle TATC::BuildPoll() {
+  TPollCycle cycle;
+  cycle.WeatherRequest = WeatherBlock;
+  WeatherRequestSent = WeatherRequestRevision;
+  cycle.ClosedRunway = ClosedRunway;
+  cycle.ClosedDesignator = ClosedDesignator;
+  if (ClosedRunway >= 0) {
+    cycle.Records.reserve(AircraftList.size());
+    for (const auto& aircraft : AircraftList) {
+      cycle.Records.push_back(TPollCycle::TRecord{aircraft->Key, aircraft->SimId, aircraft->State,
+                                                  aircraft->RunwayNumber, aircraft->RunwayDesignator});
+    }
+  }
+  return cycle;
+}
+
+void TATC::ApplyPoll(const TPollCycle& cycle) {
+  const double now = Now();
+  TakeOwnAircraft(cycle);
+  TakeTraffic(cycle, now);
+  AgeAircraft(now);
+  TakeWeather(cycle);
+}
+
+void TATC::TakeOwnAircraft(const TPollCycle& cycle) {
   using namespace fsoffset;
-  std::uint8_t latitudeLow[kPositionHalfSize] = {};
-  std::uint8_t latitudeHigh[kPositionHalfSize] = {};
-  Link->Read(kLatitude, kPositionHalfSize, latitudeLow);
-  Link->Read(kLatitudeHigh, kPositionHalfSize, latitudeHigh);
-  const bool halvesRead = Link->Process();
-
-  std::uint8_t longitudeLow[kPositionHalfSize] = {};
-  std::uint8_t longitudeHigh[kPositionHalfSize] = {};
-  std::uint8_t flightNumber[kFlightNumberSize] = {};
-  std::uint8_t airline[kAirlineSize] = {};
-  std::uint8_t altitudeLow[kPositionHalfSize] = {};
-  std::uint8_t altitudeHigh[kPositionHalfSize] = {};
-  std::uint8_t hour = 0;
-  std::uint8_t minute = 0;
-  std::uint8_t second = 0;
-  std::uint8_t onGround[kOnGroundSize] = {};
-  std::uint8_t gpsLatitude[kGpsValueSize] = {};
-  std::uint8_t gpsLongitude[kGpsValueSize] = {};
-  std::uint8_t gpsAltitude[kGpsValueSize] = {};
-  std::uint8_t com1[kCom1Size] = {};
-  Link->Read(kLongitude, kPositionHalfSize, longitudeLow);
-  Link->Read(kLongitudeHigh, kPositionHalfSize, longitudeHigh);
-  Link->Read(kFlightNumber, kFlightNumberSize, flightNumber);
-  Link->Read(kAirline, kAirlineSize, airline);
-  Link->Read(kAltitude, kPositionHalfSize, altitudeLow);
-  Link->Read(kAltitudeHigh, kPositionHalfSize, altitudeHigh);
-  Link->Read(kLocalHour, kLocalTimeFieldSize, &hour);
-  Link->Read(kLocalMinute, kLocalTimeFieldSize, &minute);
-  Link->Read(kLocalSecond, kLocalTimeFieldSize, &second);
-  Link->Read(kOnGround, kOnGroundSize, onGround);
-  Link->Read(kGpsLatitude, kGpsValueSize, gpsLatitude);
-  Link->Read(kGpsLongitude, kGpsValueSize, gpsLongitude);
-  Link->Read(kGpsAltitude, kGpsValueSize, gpsAltitude);
-  Link->Read(kCom1, kCom1Size, com1);
   // A failed exchange filled nothing: the own aircraft keeps what the last good one gave.
-  if (!Link->Process()) return false;
-
-  const double gpsLatitudeDeg = LoadF64(gpsLatitude);
+  if (!cycle.OwnAircraftRead) return;
+  const double gpsLatitudeDeg = LoadF64(cycle.GpsLatitude);
   if (gpsLatitudeDeg != 0.0) {
     Latitude = gpsLatitudeDeg;
-  } else if (halvesRead) {
-    Latitude = LatitudeFromSim(LoadI32(latitudeHigh), LoadU32(latitudeLow));
+  } else if (cycle.LatitudeRead) {
+    Latitude = LatitudeFromSim(LoadI32(cycle.LatitudeHigh), LoadU32(cycle.LatitudeLow));
   }
-  const double gpsLongitudeDeg = LoadF64(gpsLongitude);
-  Longitude = gpsLongitudeDeg != 0.0 ? gpsLongitudeDeg
-                                     : LongitudeFromSim(LoadI32(longitudeHigh), LoadU32(longitudeLow));
-  const double gpsAltitudeM = LoadF64(gpsAltitude);
+  const double gpsLongitudeDeg = LoadF64(cycle.GpsLongitude);
+  Longitude = gpsLongitudeDeg != 0.0
+                  ? gpsLongitudeDeg
+                  : LongitudeFromSim(LoadI32(cycle.LongitudeHigh), LoadU32(cycle.LongitudeLow));
+  const double gpsAltitudeM = LoadF64(cycle.GpsAltitude);
   Altitude = gpsAltitudeM != 0.0 ? gpsAltitudeM * wire::kFeetPerMetre
-                                 : AltitudeFromSim(LoadI32(altitudeHigh), LoadU32(altitudeLow));
-  Airline = Text(airline, kAirlineSize);
-  FlightNumber = Text(flightNumber, kFlightNumberSize);
+                                 : AltitudeFromSim(LoadI32(cycle.AltitudeHigh), LoadU32(cycle.AltitudeLow));
+  Airline = Text(cycle.Airline, kAirlineSize);
+  FlightNumber = Text(cycle.FlightNumber, kFlightNumberSize);
   Name = Airline + " " + FlightNumber;
-  LocalTime = DecodeTimeOfDay({hour, minute, second});
-  OnGround = LoadI16(onGround);
-  COM1 = LoadI16(com1);
-  return halvesRead;
+  LocalTime = DecodeTimeOfDay({cycle.Hour, cycle.Minute, cycle.Second});
+  OnGround = LoadI16(cycle.OnGround);
+  COM1 = LoadI16(cycle.Com1);
 }
 
-bool TATC::ReadTraffic(double now) {
-  using namespace fsoffset;
-  for (TrafficEntry& slot : Slots)
-    slot.SetId(0);
-  for (int i = 0; i < kTrafficTableLength; ++i) {
-    Link->Read(GroundTrafficEntry(i), kTrafficEntrySize, Slots[i].Bytes.data());
-    Link->Read(GroundTrafficSupplement(i), kTrafficSupplementSize, Supplements[i].Bytes.data());
-  }
-  for (int i = 0; i < kTrafficTableLength; ++i) {
-    Link->Read(AirborneTrafficEntry(i), kTrafficEntrySize, Slots[kAirborneSlotBase + i].Bytes.data());
-    Link->Read(AirborneTrafficSupplement(i), kTrafficSupplementSize,
-               Supplements[kAirborneSlotBase + i].Bytes.data());
-  }
-  // Without the tables nothing was seen, and nothing may age: a hiccup of the simulator must not
-  // mark every aircraft gone.
-  if (!Link->Process()) return false;
+void TATC::TakeTraffic(const TPollCycle& cycle, double now) {
+  // The slots hold this poll's tables; without them, nothing (every id 0).
+  Slots = cycle.Slots;
+  Supplements = cycle.Supplements;
+  if (!cycle.TablesRead) return;
 
   for (std::size_t s = 0; s < Slots.size(); ++s) {
     const std::int32_t id = Slots[s].Id();
@@ -266,8 +271,14 @@ bool TATC::ReadTraffic(double now) {
     ByKey.emplace(aircraft->Key, aircraft.get());
     AircraftList.push_back(std::move(aircraft));
   }
-  AgeAircraft(now);
-  return true;
+  // Aircraft that went out of sight only because the simulator did not answer come back when it
+  // lists them again; those it no longer lists stay gone.
+  for (const auto& aircraft : AircraftList) {
+    if (!aircraft->LostWithLink) continue;
+    aircraft->LostWithLink = false;
+    if (aircraft->LastSeen == now) aircraft->Gone = false;
+  }
+  LastTablesRead = now;
 }
 
 void TATC::UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
@@ -287,46 +298,44 @@ void TATC::UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
 
 void TATC::AgeAircraft(double now) {
   for (const auto& aircraft : AircraftList) {
+    if (aircraft->Gone) continue;
     // Whole seconds, counted on milliseconds so that rounding of the day fraction cannot lose one.
     const double elapsedMs = std::round((now - aircraft->LastSeen) * kMillisecondsPerDay);
-    if (std::trunc(elapsedMs / 1000.0) > static_cast<double>(kGoneAfterSeconds)) aircraft->Gone = true;
+    if (std::trunc(elapsedMs / 1000.0) <= static_cast<double>(kGoneAfterSeconds)) continue;
+    aircraft->Gone = true;
+    // The simulator listed it the last time it answered: it is out of sight for lack of news.
+    aircraft->LostWithLink = LastTablesRead != 0.0 && aircraft->LastSeen == LastTablesRead;
   }
 }
 
 void TATC::RemoveAircraft(std::int32_t simId) {
   if (Link == nullptr) return;
-  QueueRemoveRequest(*Link, simId);
-  Link->Process();
+  Link->Submit([link = Link, simId](TFSUIPC& client) {
+    // A module that does not answer would hold up everything behind the request for nothing.
+    if (link->Health().Failing) return;
+    QueueRemoveRequest(client, simId);
+    client.Process();
+  });
 }
 
 std::int32_t TATC::SimIdOfKey(std::int32_t key) {
   return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(key));
 }
 
-void TATC::RequestRunwayClosureRemovals() {
-  if (ClosedRunway < 0) return;
-  for (const auto& aircraft : AircraftList) {
-    if (!trafficstate::BeforeTaxiOut(aircraft->State) || aircraft->RunwayNumber != ClosedRunway ||
-        aircraft->RunwayDesignator != ClosedDesignator)
-      continue;
-    RemoveAircraft(aircraft->SimId);
-  }
-}
-
-bool TATC::ReadWeather() {
-  using namespace fsoffset;
-  Link->Read(kWeather, kWeatherSize, WeatherBlock.data());
-  // A failed read left the request in the block; it holds no reply to take values from.
-  if (!Link->Process()) return false;
-  if (Airport == nullptr) return true;
-  const TWeatherReply reply = TWeatherReply::Decode(WeatherBlock.data());
-  if (reply.Station != Airport->ICAO) return true;
+void TATC::TakeWeather(const TPollCycle& cycle) {
+  // A failed read brought no reply to take values from; the request stays in the block.
+  if (!cycle.WeatherRead) return;
+  // Choosing another airport while the poll was out primed the block for it: that request stays
+  // for the next poll, and a reply for the old station brings no values.
+  if (WeatherRequestSent == WeatherRequestRevision) WeatherBlock = cycle.WeatherReply;
+  if (Airport == nullptr) return;
+  const TWeatherReply reply = TWeatherReply::Decode(cycle.WeatherReply.data());
+  if (reply.Station != Airport->ICAO) return;
   Pressure = reply.Pressure;
   Visibility = reply.Visibility;
   Temperature = reply.Temperature;
   WindSpeed = reply.WindSpeed;
   WindDirection = reply.WindDirection;
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,6 +343,7 @@ bool TATC::ReadWeather() {
 
 void TATC::SetAirport(TAirport* airport) {
   Airport = airport;
+  ++WeatherRequestRevision;
   EncodeWeatherRequest(WeatherBlock.data(), airport != nullptr ? airport->ICAO : std::string());
 }
 

@@ -6,8 +6,9 @@
 #include "simlink/TrafficSupplement.h"
 #include "simlink/WireFormat.h"
 #include "traffic/TAircraft.h"
-#include "traffic/TLabelPlacer.h"
 #include "traffic/TLabelMode.h"
+#include "traffic/TLabelPlacer.h"
+#include "traffic/TPollCycle.h"
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,7 @@ class TAirport;
 class TCanvas;
 class TDCScripter;
 class TFSUIPC;
+class TLinkThread;
 class TRadarScreen;
 class TScriptValue;
 class TSessionLog;
@@ -33,6 +35,11 @@ class TSessionLog;
 // runway, and draws the traffic through the console's filters and label mode. It owns the ATC
 // script engine ("ATC.txt") through which every outgoing ATC message passes.
 //
+// Every exchange runs on the simulator link's thread: a poll hands the link a TPollCycle and takes
+// its answers over in one step when they come back, on the controller's own thread. Until then,
+// and while the module that the link was opened to is gone, the records age as after a poll that
+// saw nothing.
+//
 // The base position fields (Name, Altitude, Latitude, Longitude, ScreenX, ScreenY) describe the own
 // aircraft.
 class TATC : public TTrafficSource {
@@ -40,9 +47,9 @@ class TATC : public TTrafficSource {
   // The clock of "now" as a date-time (days since 1899-12-30, local time).
   using TClock = std::function<double()>;
 
-  static constexpr int kSlotCount = 200;
+  static constexpr int kSlotCount = TPollCycle::kSlotCount;
   // Airborne slots start here; slots 96-99 and 196-199 are never filled.
-  static constexpr int kAirborneSlotBase = 100;
+  static constexpr int kAirborneSlotBase = TPollCycle::kAirborneSlotBase;
   static constexpr std::int32_t kRefreshRate = 10;
   // A record unseen for more whole seconds than this is gone.
   static constexpr std::int64_t kGoneAfterSeconds = 2;
@@ -53,7 +60,7 @@ class TATC : public TTrafficSource {
 
   // `link` is kept, not owned; null: Poll does nothing. The ATC script is read from
   // `atcScriptPath` (relative to the current directory) when that file exists.
-  explicit TATC(TFSUIPC* link, const std::string& atcScriptPath = "ATC.txt");
+  explicit TATC(TLinkThread* link, const std::string& atcScriptPath = "ATC.txt");
   ~TATC() override;
   TATC(const TATC&) = delete;
   TATC& operator=(const TATC&) = delete;
@@ -67,17 +74,23 @@ class TATC : public TTrafficSource {
   virtual void ScriptGetUserVar(const std::string& name, int id, TScriptValue& value);
   virtual void ScriptSetUserVar(const std::string& name, int id, const TScriptValue& value);
 
-  // One read cycle over the link: weather request, own aircraft, traffic tables, aging, runway
-  // closure requests, weather reply. A poll whose exchanges all succeeded is then told to the
-  // session log.
-  void Poll() override;
+  // Starts one read cycle over the link (weather request, own aircraft, traffic tables, runway
+  // closure requests, weather reply); when its answers are taken over and the records aged,
+  // `polled` runs; a complete poll (every exchange answered) is told to the session log
+  // first. With a poll still out, or the module gone, the records only age.
+  void Poll(std::function<void()> polled) override;
+  // What a poll asks for, as the controller stands now.
+  TPollCycle BuildPoll();
+  // Takes a poll's answers over: own aircraft, records, aging, weather.
+  void ApplyPoll(const TPollCycle& cycle);
   std::int32_t GetRefreshRate() override { return RefreshRate; }
 
   // The record of a simulator id (matched by its magnitude); null when there is none.
   TAircraft* FindAircraft(std::int32_t id);
 
   // Asks the simulator to remove the aircraft with this simulator id: the remove request in one
-  // batch. The delete command and the runway closure both go through here.
+  // batch, unless the module does not answer. The delete command goes through here; the runway
+  // closure sends the same request within its poll (TPollCycle).
   void RemoveAircraft(std::int32_t simId);
   // The simulator id of the aircraft the operator knows by its key: the key negated (without
   // overflow for any key).
@@ -110,9 +123,12 @@ class TATC : public TTrafficSource {
   int GetPlacedOverlaps() const { return PlacedOverlaps; }
 
   // Hands the text to the ATC script ("OnATCSend" may rewrite "atcmessage"), writes the result to
-  // the simulator's message area and returns what was written (cut to the area's size). A script
-  // error is shown in one message box; the message still goes out.
-  std::string SendATCMessage(const std::string& text);
+  // the simulator's message area and returns what is written (cut to the area's size). A script
+  // error is shown in one message box; the message still goes out. `outcome` learns the text and
+  // whether the module took it: never when the link is closed or the module does not answer (then
+  // it is not even tried, and `outcome` runs before this returns).
+  using TMessageOutcome = std::function<void(const std::string& text, bool sent)>;
+  std::string SendATCMessage(const std::string& text, TMessageOutcome outcome = {});
 
   // Filters, label mode, centre airport and closed runway (the console's setters).
   void SetUpperLimit(std::int32_t feet) { UpperLimit = feet; }
@@ -172,7 +188,9 @@ class TATC : public TTrafficSource {
   const std::string& GetAirline() const { return Airline; }
   const std::string& GetFlightNumber() const { return FlightNumber; }
   const std::string& GetATCMessage() const { return ATCMessage; }
-  TFSUIPC* GetLink() const { return Link; }
+  TLinkThread* GetLink() const { return Link; }
+  // A poll is out on the link and not yet answered.
+  bool PollOut() const;
   TDCScripter& GetScripter() { return *Scripter; }
   const std::vector<std::unique_ptr<TAircraft>>& GetAircraftList() const { return AircraftList; }
   const std::array<std::uint8_t, fsoffset::kWeatherSize>& GetWeatherBlock() const { return WeatherBlock; }
@@ -182,14 +200,12 @@ class TATC : public TTrafficSource {
   }
 
  private:
-  // Each false when its exchange failed.
-  bool ReadOwnAircraft();
-  bool ReadTraffic(double now);
+  void TakeOwnAircraft(const TPollCycle& cycle);
+  void TakeTraffic(const TPollCycle& cycle, double now);
   void UpdateAircraft(TAircraft& aircraft, const TTrafficEntryData& entry,
                       const TTrafficSupplementData& supplement, double now) const;
   void AgeAircraft(double now);
-  void RequestRunwayClosureRemovals();
-  bool ReadWeather();
+  void TakeWeather(const TPollCycle& cycle);
   bool Hidden(const TAircraft& aircraft) const;
   void DrawOwnMarker(TRadarScreen* screen);
   void DrawClosedRunway(TRadarScreen* screen, TCanvas& canvas) const;
@@ -202,7 +218,7 @@ class TATC : public TTrafficSource {
   void ReportPendingScriptError();
 
   std::unique_ptr<TDCScripter> Scripter;
-  TFSUIPC* Link;  // not owned
+  TLinkThread* Link;  // not owned
   std::array<TrafficEntry, kSlotCount> Slots{};
   std::array<TrafficSupplement, kSlotCount> Supplements{};
   std::array<std::uint8_t, fsoffset::kWeatherSize> WeatherBlock{};
@@ -236,6 +252,15 @@ class TATC : public TTrafficSource {
   std::vector<TLabelPlacement> LabelPlacements;
   int UsualOverlaps = 0;
   int PlacedOverlaps = 0;
+
+  // The poll out on the link, if any: it counts only while the link has not abandoned it.
+  bool PollPending = false;
+  std::uint64_t PollGeneration = 0;
+  // Counts the weather requests SetAirport primed; the one the poll out carries.
+  std::uint64_t WeatherRequestRevision = 0;
+  std::uint64_t WeatherRequestSent = 0;
+  // "Now" of the last poll that read the traffic tables (0: none yet).
+  double LastTablesRead = 0.0;
 
   // Key -> first record with that key, so that a poll does not scan the whole list per slot.
   std::unordered_map<std::int32_t, TAircraft*> ByKey;

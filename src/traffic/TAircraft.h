@@ -11,7 +11,8 @@ namespace corvandel {
 
 // The record of one AI aircraft the traffic controller has seen. Created at its first sighting,
 // updated at every later one, never removed; an aircraft unseen for more than two seconds becomes
-// Gone for good. It keeps its position in its own track fields (the base position is not used).
+// Gone for good, unless it was out of sight only because the simulator did not answer. It keeps
+// its position in its own track fields (the base position is not used).
 class TAircraft : public TFSObject {
  public:
   // Magnitude of the simulator id, shown in the ID label mode and typed into the delete dialog.
@@ -20,6 +21,9 @@ class TAircraft : public TFSObject {
   std::int32_t SimId = 0;
   std::int32_t Heading = 0;  // 16-bit heading as read
   bool Gone = false;
+  // Gone while the simulator did not answer, though it listed the aircraft the last time it did:
+  // the next poll that reads the tables brings it back if they list it still.
+  bool LostWithLink = false;
   // Taken when the record is created.
   std::string ATCId;
   std::string Departure;    // at most 4 characters

@@ -5,7 +5,7 @@
 
 namespace corvandel {
 
-TBoeing737::TBoeing737(TFSUIPC* link) : Link(link) {
+TBoeing737::TBoeing737(TLinkThread* link) : Link(link) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/TmoxEdit.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "traffic/TATC.h"
 #include "traffic/TSessionLog.h"
 #include "traffic/TShape.h"
@@ -12,10 +13,13 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <utility>
 
 namespace corvandel {
@@ -128,7 +132,7 @@ TMessageForm::~TMessageForm() {
   if (MessageForm == this) MessageForm = nullptr;
 }
 
-void TMessageForm::SetLink(TFSUIPC* link) {
+void TMessageForm::SetLink(TLinkThread* link) {
   Link = link;
   COMShape->SetBrushColor(link != nullptr ? kIndicatorLinked : kIndicatorIdle);
 }
@@ -140,10 +144,16 @@ void TMessageForm::FormShow() {
 void TMessageForm::FormKeyDown(int& key, Qt::KeyboardModifiers /*shift*/) {
   if (key == kKeyEnter) {
     if (Controller != nullptr) {
+      QPointer<TMessageForm> form(this);
       const std::string typed = MessageEdit->text().toStdString();
-      const std::string sent = Controller->SendATCMessage(typed);
-      AddLine(QString::fromStdString(sent));
-      if (TSessionLog* log = Controller->GetSessionLog()) log->MessageSent(typed, sent);
+      Controller->SendATCMessage(typed, [form, typed](const std::string& text, bool sent) {
+        if (!form) return;
+        const QString line = QString::fromStdString(text);
+        form->AddLine(sent ? line : QString::fromLatin1(kNotSentMark) + line);
+        // Only a message the module took is part of the session.
+        if (!sent || form->Controller == nullptr) return;
+        if (TSessionLog* log = form->Controller->GetSessionLog()) log->MessageSent(typed, text);
+      });
     }
     MessageEdit->setFocus(Qt::OtherFocusReason);
     MessageEdit->setSelection(0,
@@ -160,12 +170,32 @@ void TMessageForm::COMTimerTimer() {
     COMShape->SetBrushColor(kIndicatorDetuned);
     return;
   }
-  for (const auto& [key, answer] : {std::pair{kSayAgainKey, kSayAgain}, std::pair{kRogerKey, kRoger}}) {
-    if (!Link->HotKeyPressed(key)) continue;
-    AddLine(answer);
-    if (TSessionLog* log = Controller->GetSessionLog()) log->AnswerShown(key, answer);
-  }
   COMShape->SetBrushColor(kIndicatorTuned);
+  const bool asking = KeysAsked && KeysGeneration == Link->Generation();
+  if (asking || Link->Health().Failing) return;
+  // Both keys in one job, "Say Again" first; the presses come back into the log in that order.
+  auto pressed = std::make_shared<std::array<bool, 2>>();
+  KeysAsked = true;
+  KeysGeneration = Link->Generation();
+  QPointer<TMessageForm> form(this);
+  Link->Submit(
+      [pressed](TFSUIPC& client) {
+        (*pressed)[0] = client.HotKeyPressed(kSayAgainKey);
+        (*pressed)[1] = client.HotKeyPressed(kRogerKey);
+      },
+      [form, pressed] {
+        if (!form) return;
+        form->KeysAsked = false;
+        const std::array<std::pair<int, const char*>, 2> answers{
+            {{kSayAgainKey, kSayAgain}, {kRogerKey, kRoger}}};
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+          if (!(*pressed)[i]) continue;
+          const auto& [key, answer] = answers[i];
+          form->AddLine(answer);
+          if (form->Controller == nullptr) continue;
+          if (TSessionLog* log = form->Controller->GetSessionLog()) log->AnswerShown(key, answer);
+        }
+      });
 }
 
 void TMessageForm::AddLine(const QString& line) {

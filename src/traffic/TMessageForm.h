@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+
 class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
@@ -15,15 +17,17 @@ class QTimer;
 namespace corvandel {
 
 class TATC;
-class TFSUIPC;
+class TLinkThread;
 class TShape;
 class TmoxEdit;
 
 // The "Messages" window: the operator types ATC messages, which go through the controller's ATC
-// script to the simulator and into the log; the COM indicator turns lime while the pilot's COM1
-// matches the controller's frequency, and then the pilot's answer keys (0 and 9) come back as
-// "Say Again, please!" and "Roger!". A stay-on-top tool window that previews every key of its
-// controls: Enter sends whatever control has the focus, F5 hides the window.
+// script to the simulator and into the log (marked "[not sent]" when the link is closed or the
+// simulator does not answer); the COM indicator turns lime while the pilot's COM1 matches the
+// controller's frequency, and then the pilot's answer keys (0 and 9) come back as "Say Again,
+// please!" and "Roger!". A stay-on-top tool window that previews every key of its controls: Enter
+// sends whatever control has the focus, F5 hides the window. The exchanges run on the link's
+// thread; their outcomes come back into the log when they are in.
 //
 //   auto* form = new TMessageForm(mainWindow);
 //   form->SetLink(&link);
@@ -39,13 +43,15 @@ class TMessageForm : public QWidget {
   static constexpr int kSayAgainKey = 48;
   static constexpr int kRogerKey = 57;
   static constexpr int kCOMTimerPeriodMs = 1000;
+  // What the log shows before a message the simulator did not get.
+  static constexpr const char* kNotSentMark = "[not sent] ";
 
   explicit TMessageForm(QWidget* owner = nullptr);
   ~TMessageForm() override;
 
   // The link is not owned; setting it turns the indicator yellow, clearing it black.
-  void SetLink(TFSUIPC* link);
-  TFSUIPC* GetLink() const { return Link; }
+  void SetLink(TLinkThread* link);
+  TLinkThread* GetLink() const { return Link; }
   // The controller is not owned.
   void SetController(TATC* controller) { Controller = controller; }
   TATC* GetController() const { return Controller; }
@@ -54,7 +60,8 @@ class TMessageForm : public QWidget {
   void FormShow();
   // Key preview with window-system key codes: Enter (13) sends and clears the key, F5 (116) hides.
   void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
-  // Once a second: compares COMEdit with the pilot's COM1 and collects the answer keys.
+  // Once a second: compares COMEdit with the pilot's COM1 and asks the link for the answer keys
+  // (not while the last question is unanswered or the simulator does not answer).
   void COMTimerTimer();
 
   TShape* COMShape = nullptr;
@@ -74,9 +81,12 @@ class TMessageForm : public QWidget {
   bool PreviewKey(QKeyEvent* event);
   void AddLine(const QString& line);
 
-  TFSUIPC* Link = nullptr;
+  TLinkThread* Link = nullptr;
   TATC* Controller = nullptr;
   bool Placed = false;
+  // The key question out on the link, if any: it counts only while the link has not abandoned it.
+  bool KeysAsked = false;
+  std::uint64_t KeysGeneration = 0;
 };
 
 // Where a window of the given outer size goes beside its owner's outer frame on the screen's

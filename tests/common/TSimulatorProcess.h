@@ -52,6 +52,11 @@ class TSimulatorProcess {
   }
 
   bool Start(std::vector<std::string> args) {
+    // A process started again gets fresh pipes.
+    if (In >= 0) close(In);
+    if (Out >= 0) close(Out);
+    In = Out = -1;
+    Buffer.clear();
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;
@@ -123,6 +128,18 @@ class TSimulatorProcess {
     if (Pid <= 0 || waitpid(Pid, &status, 0) != Pid) return -1;
     Pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Sends `signal` to the running process (SIGSTOP: it hangs with its sockets open; SIGCONT: it
+  // goes on).
+  bool Signal(int signal) { return Pid > 0 && kill(Pid, signal) == 0; }
+
+  // Kills the process at once, as a crash would, and waits for it.
+  void Kill() {
+    if (Pid <= 0) return;
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    Pid = -1;
   }
 
   std::vector<std::string> Lines;

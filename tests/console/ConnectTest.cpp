@@ -32,10 +32,10 @@ TEST_P(ConnectMessageTest, AFailedOpenShowsItsMessageAndChangesNothingElse) {
   const TMainFormProbe ui(form);
   GetParam().Arrange(Emulator, Transport);
   form.ConnectButtonALTClick();
+  Settle();
   EXPECT_THAT(Recorder.Texts(TMessageRecorder::TKind::Message), ElementsAre(GetParam().Message));
   EXPECT_EQ(Recorder.Entries.size(), 1u);
   EXPECT_FALSE(ui.Connected());
-  EXPECT_FALSE(ui.FSUIPC()->IsOpen());
   EXPECT_FALSE(ui.RadarScreen()->GetConnected());
   EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Connect To FS"));
   EXPECT_EQ(Transport.HeldObjects(), 0u);
@@ -78,14 +78,17 @@ TEST_F(ConsoleTest, ConnectRegistersTheTwoPilotKeysAndDisconnectFreesThem) {
   // The hidden second button runs the same handler; the state comes from the caption alone.
   ui.ConnectButtonALT()->click();
   EXPECT_FALSE(ui.Connected());
-  EXPECT_FALSE(ui.FSUIPC()->IsOpen());
   EXPECT_FALSE(ui.RadarScreen()->GetConnected());
   EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Connect To FS"));
+  Settle();
+  EXPECT_EQ(Transport.HeldObjects(), 0u) << "the link is closed";
   EXPECT_EQ(Emulator.HotKeySlotKey(0), 0);
   EXPECT_EQ(Emulator.HotKeySlotKey(1), 0);
 
   Connect();
-  EXPECT_EQ(ui.FSUIPC()->GetKeySlots().size(), 2u);
+  EXPECT_EQ(Emulator.HotKeySlotKey(0), 48);
+  EXPECT_EQ(Emulator.HotKeySlotKey(1), 57);
+  EXPECT_EQ(Emulator.HotKeySlotKey(2), 0);
 }
 
 TEST_F(ConsoleTest, ClosingTheWindowFreesTheSimulatorsKeySlots) {

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -32,6 +33,7 @@
 #include "radar/TRadarScreen.h"
 #include "scripting/EScriptError.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "simlink/TLoopbackTransport.h"
 #include "simlink/TModuleEmulator.h"
 #include "traffic/TATC.h"
@@ -49,7 +51,7 @@ class TMainFormProbe {
  public:
   explicit TMainFormProbe(TMainForm& form) : Form(form) {}
 
-  TFSUIPC* FSUIPC() const { return Form.FSUIPC.get(); }
+  TLinkThread* Link() const { return Form.Link.get(); }
   TATC* ATC() const { return Form.ATC.get(); }
   TRadarScreen* RadarScreen() const { return Form.RadarScreen.get(); }
   TDisplayFrame* DisplayFrame() const { return Form.DisplayFrame; }
@@ -89,6 +91,8 @@ class TMainFormProbe {
   QLabel* TemperatureLabel() const { return Form.TemperatureLabel; }
   QLineEdit* RangeEdit() const { return Form.RangeEdit; }
   QLineEdit* ICAOEdit() const { return Form.ICAOEdit; }
+  // The status line's one line about the link.
+  QLabel* LinkState() const { return Form.LinkState; }
 
  private:
   TMainForm& Form;
@@ -153,6 +157,18 @@ inline void OnNextDialog(std::function<void(QDialog*)> action) {
   poll->start(5);
 }
 
+// Runs the event loop until the link is idle: nothing queued or running, every answer taken over.
+inline bool SettleLink(const TLinkThread& link, int timeoutMs = 10000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!link.Idle()) {
+    if (waited.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!link.Idle()) QThread::msleep(1);
+  }
+  return true;
+}
+
 // The widget of a dialog that keys go to: its focused control, or the dialog.
 inline QWidget* KeyTarget(QDialog* dialog) {
   QWidget* focus = dialog->focusWidget();
@@ -190,7 +206,18 @@ class ConsoleTest : public ::testing::Test {
   void Connect() {
     ASSERT_EQ(Inside().ConnectButton()->text(), QStringLiteral("Connect To FS"));
     Form->ConnectButtonALTClick();
+    Settle();
     ASSERT_TRUE(Inside().Connected()) << ::testing::PrintToString(Recorder.AllTexts());
+  }
+
+  // Runs the event loop until the link thread has done everything handed to it and its answers
+  // have been taken over (at most 10 s); the emulator may be touched again after this.
+  void Settle() { ASSERT_TRUE(SettleLink(*Inside().Link())); }
+
+  // One tick of the main cycle, with whatever it asked of the link done.
+  void Tick() {
+    Form->TimerTimer();
+    Settle();
   }
 
   // Presses a key on the main window the way a user does: at the focused control.

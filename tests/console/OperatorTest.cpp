@@ -53,8 +53,9 @@ class OperatorTest : public ConsoleTest {
  protected:
   OperatorTest() { Folder.Write("script.txt", kRingScript); }
 
-  // The writes of the last executed batch.
-  std::vector<TModuleEmulator::TLoggedWrite> LastBatchWrites() const {
+  // The writes of the last executed batch, once the link has done what it was asked.
+  std::vector<TModuleEmulator::TLoggedWrite> LastBatchWrites() {
+    Settle();
     return Emulator.WritesInBatch(Emulator.BatchCount());
   }
 
@@ -65,7 +66,8 @@ class OperatorTest : public ConsoleTest {
     Emulator.Set<std::int32_t>(entry + fsoffset::kEntryId, -number);
     Emulator.Poke(entry + fsoffset::kEntryAtcId, "DLH123", 7);
     Emulator.Set<std::uint8_t>(entry + fsoffset::kEntryState, 140);
-    Inside().ATC()->Poll();
+    for (int tick = 0; tick < TATC::kRefreshRate + 1; ++tick)
+      Tick();
   }
 };
 

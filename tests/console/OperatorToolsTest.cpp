@@ -39,7 +39,7 @@ class OperatorToolsTest : public ConsoleTest {
 
   void TickUntilPolled() {
     for (int tick = 0; tick < 30 && Inside().ATC()->GetAircraftList().empty(); ++tick)
-      Form->TimerTimer();
+      Tick();
   }
 };
 
@@ -157,7 +157,7 @@ end;
   EXPECT_EQ(arrivals.currentRow(), 1) << "the row follows the scope";
   // The selection stays across polls.
   for (int tick = 0; tick < 12; ++tick)
-    form.TimerTimer();
+    Tick();
   EXPECT_EQ(arrivals.selectedItems().value(0)->text(), QStringLiteral("BAW9"));
 
   // A click on a row selects on the scope.

@@ -69,7 +69,7 @@ class ConsoleRecordingTest : public ConsoleTest {
   void TickPolls(int count) {
     const std::size_t before = Emulator.BatchCount();
     for (int tick = 0; tick < (TATC::kRefreshRate + 1) * count; ++tick)
-      Form->TimerTimer();
+      Tick();
     ASSERT_GT(Emulator.BatchCount(), before);
   }
 
@@ -96,11 +96,15 @@ TEST_F(ConsoleRecordingTest, RingHoldsEveryAppliedPollAndTheOperatorsCommands) {
   Connect();
   TickPolls(2);
   form.RemoveAircraft(5000);
+  Settle();
+  // EDDN of the test data has runways 10 and 28, without letters.
   form.CloseRunway(28, QString());
   MessageForm->MessageEdit->setText(QStringLiteral("descend FL100"));
   QTest::keyClick(MessageForm->MessageEdit, Qt::Key_Return);
+  Settle();
   ASSERT_TRUE(Emulator.PressHotKey(TMessageForm::kRogerKey));
   MessageForm->COMTimerTimer();
+  Settle();
   TickPolls(1);
   Inside().Recording()->Flush();
 
@@ -131,8 +135,8 @@ TEST_F(ConsoleRecordingTest, RingHoldsEveryAppliedPollAndTheOperatorsCommands) {
   }
   EXPECT_EQ(poll.World.Airborne[2].Entry.Id, 0);
 
-  ASSERT_EQ(reader.Commands().size(), 4u);
   const auto& commands = reader.Commands();
+  ASSERT_EQ(commands.size(), 4u) << ::testing::PrintToString(Recorder.AllTexts());
   EXPECT_EQ(commands[0].Kind, TCommandKind::Removal);
   EXPECT_EQ(commands[0].SimId, -5000);
   EXPECT_EQ(commands[0].Callsign, "DLH123");
@@ -146,6 +150,51 @@ TEST_F(ConsoleRecordingTest, RingHoldsEveryAppliedPollAndTheOperatorsCommands) {
   EXPECT_EQ(commands[3].Key, TMessageForm::kRogerKey);
   EXPECT_EQ(commands[3].Text, "Roger!");
   EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
+}
+
+// While the simulator does not answer, no poll is complete and no message reaches it: the ring
+// holds neither; the first answered poll after it is recorded again.
+TEST_F(ConsoleRecordingTest, UnansweredPollsAndMessagesNotSentAreNotRecorded) {
+  TMainForm& form = Make();
+  form.show();
+  Connect();
+  TickPolls(1);
+  const std::string ring = Inside().Recording()->GetRecorder().GetRingPath();
+  const auto recorded = [&](std::size_t& polls, std::size_t& commands) {
+    Inside().Recording()->Flush();
+    TRecordingReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(ring, error)) << error;
+    polls = reader.Polls().size();
+    commands = reader.Commands().size();
+  };
+  std::size_t pollsBefore = 0;
+  std::size_t commandsBefore = 0;
+  recorded(pollsBefore, commandsBefore);
+  ASSERT_GE(pollsBefore, 1u);
+  EXPECT_EQ(commandsBefore, 0u);
+
+  Emulator.FailSends(TSendFailure::TimeOut);
+  for (int tick = 0; tick < 2 * (TATC::kRefreshRate + 1); ++tick)
+    Tick();
+  ASSERT_TRUE(Inside().Link()->Health().Failing);
+  MessageForm->MessageEdit->setText(QStringLiteral("climb FL200"));
+  QTest::keyClick(MessageForm->MessageEdit, Qt::Key_Return);
+  Settle();
+  EXPECT_TRUE(MessageForm->Memo->toPlainText().endsWith(QStringLiteral("[not sent] Nuernberg Radar: climb FL200")));
+  std::size_t pollsFailing = 0;
+  std::size_t commandsFailing = 0;
+  recorded(pollsFailing, commandsFailing);
+  EXPECT_EQ(pollsFailing, pollsBefore) << "a poll the simulator did not answer is not recorded";
+  EXPECT_EQ(commandsFailing, 0u) << "a message not sent is not recorded";
+
+  Emulator.ClearSendFailures();
+  TickPolls(1);
+  std::size_t pollsAfter = 0;
+  std::size_t commandsAfter = 0;
+  recorded(pollsAfter, commandsAfter);
+  EXPECT_GT(pollsAfter, pollsFailing);
+  EXPECT_EQ(commandsAfter, 0u);
 }
 
 TEST_F(ConsoleRecordingTest, F8KeepsANamedRecordingUntilTheButtonStopsIt) {

@@ -84,7 +84,7 @@ class TrafficCycleTest : public ConsoleTest {
   // Runs main-cycle ticks until the traffic controller has polled (at most a few cycles).
   void TickUntilPolled() {
     for (int tick = 0; tick < 30 && Inside().ATC()->GetAircraftList().empty(); ++tick)
-      Form->TimerTimer();
+      Tick();
   }
 };
 
@@ -120,7 +120,7 @@ TEST_F(TrafficCycleTest, AConnectedCyclePutsTheTrafficOnTheImageAndFillsTheStatu
   ui.AltSpeedButton3()->setChecked(false);
   const std::size_t polls = Emulator.BatchCount();
   for (int tick = 0; tick < 12; ++tick)
-    form.TimerTimer();
+    Tick();
   ASSERT_GT(Emulator.BatchCount(), polls);
   const TAircraft& high = *ui.ATC()->FindAircraft(-6000);
   EXPECT_NE(screen.GetCanvas()->Pixel(high.TrackX, high.TrackY), kYellow);
@@ -140,6 +140,7 @@ TEST_F(TrafficCycleTest, TheMessageWindowSendsThroughTheAtcScriptAndHearsThePilo
   Emulator.SetLogging(true);
   MessageForm->MessageEdit->setText(QStringLiteral("descend FL100"));
   QTest::keyClick(MessageForm->MessageEdit, Qt::Key_Return);
+  Settle();
   const auto writes = Emulator.WritesInBatch(Emulator.BatchCount());
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0].Offset, fsoffset::kMessageText);
@@ -154,11 +155,48 @@ TEST_F(TrafficCycleTest, TheMessageWindowSendsThroughTheAtcScriptAndHearsThePilo
   ASSERT_TRUE(Emulator.PressHotKey(48));
   ASSERT_TRUE(Emulator.PressHotKey(57));
   MessageForm->COMTimerTimer();
+  Settle();
   EXPECT_EQ(MessageForm->COMShape->GetBrushColor(), RGBColor(0, 255, 0));
   EXPECT_TRUE(MessageForm->Memo->toPlainText().endsWith(QStringLiteral("Say Again, please!\nRoger!")));
   MessageForm->COMEdit->setText(QStringLiteral("11830"));
   MessageForm->COMTimerTimer();
   EXPECT_EQ(MessageForm->COMShape->GetBrushColor(), RGBColor(255, 0, 0));
+}
+
+// A message the simulator did not get is never logged as sent: with the link closed it is tried and
+// refused, with a simulator that does not answer it is not even tried.
+TEST_F(TrafficCycleTest, AMessageThatDidNotReachTheSimulatorIsLoggedAsNotSent) {
+  TMainForm& form = Make();
+  form.show();
+  ASSERT_NE(MessageForm, nullptr);
+  const auto send = [this](const char* text) {
+    MessageForm->MessageEdit->setText(QString::fromLatin1(text));
+    QTest::keyClick(MessageForm->MessageEdit, Qt::Key_Return);
+    Settle();
+    return MessageForm->Memo->toPlainText().split(QLatin1Char('\n')).last();
+  };
+  EXPECT_EQ(send("offline test"), QStringLiteral("[not sent] Nuernberg Radar: offline test"));
+
+  Connect();
+  EXPECT_EQ(send("descend FL100"), QStringLiteral("Nuernberg Radar: descend FL100"));
+
+  // The simulator stops answering; a poll finds out.
+  Emulator.SetLogging(true);
+  Emulator.FailSends(TSendFailure::TimeOut);
+  for (int tick = 0; tick < 12; ++tick)
+    Tick();
+  ASSERT_TRUE(Inside().Link()->Health().Failing);
+  const std::uint64_t sends = Transport.SendAttempts();
+  EXPECT_EQ(send("climb FL200"), QStringLiteral("[not sent] Nuernberg Radar: climb FL200"));
+  EXPECT_EQ(Transport.SendAttempts(), sends) << "not tried";
+  EXPECT_TRUE(Emulator.WriteLog().empty());
+
+  // It answers again: the next poll sees it, and messages go out again.
+  Emulator.ClearSendFailures();
+  for (int tick = 0; tick < 12; ++tick)
+    Tick();
+  ASSERT_FALSE(Inside().Link()->Health().Failing);
+  EXPECT_EQ(send("contact tower"), QStringLiteral("Nuernberg Radar: contact tower"));
 }
 
 }  // namespace

@@ -22,18 +22,24 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "console/TDeleteAircraftForm.h"
 #include "console/TMainForm.h"
 #include "controls/TmoxEdit.h"
 #include "platform/TMessageSeam.h"
 #include "radar/TAirport.h"
+#include "radar/TDisplayFrame.h"
+#include "radar/TPaintBox.h"
 #include "radar/TRadarScreen.h"
 #include "simlink/TPosixTransport.h"
 #include "traffic/TATC.h"
 #include "traffic/TAircraft.h"
 #include "traffic/TMessageForm.h"
+#include "traffic/TShape.h"
 
 namespace corvandel {
 namespace {
@@ -59,14 +65,7 @@ class ConsoleWithSimulator : public ::testing::Test {
     }
     // The console's recordings go to a data folder of the test's own.
     qputenv("XDG_DATA_HOME", Folder.filePath(QStringLiteral("data")).toUtf8());
-    ASSERT_TRUE(Simulator.Start({"--socket-dir", Sockets.Path, "--seed", "5", "--aircraft", "150", "--time",
-                                 "09:15", "--data", Folder.filePath("Airport.xml").toStdString()}));
-    ASSERT_FALSE(Simulator
-                     .WaitFor(
-                         "ready ", [] {}, 30s)
-                     .empty());
-    ASSERT_TRUE(Simulator.Send("weather EDDN qnh 1013 vis 10 temp 15 wind 270/12"));
-    ASSERT_TRUE(Simulator.Send("com1 118.25"));
+    StartSimulator();
     Previous = QDir::currentPath();
     QDir::setCurrent(Folder.path());
     Form = std::make_unique<TMainForm>(Transport);
@@ -76,6 +75,44 @@ class ConsoleWithSimulator : public ::testing::Test {
   void TearDown() override {
     Form.reset();
     QDir::setCurrent(Previous);
+  }
+
+  void StartSimulator() {
+    const std::size_t from = Simulator.Lines.size();
+    ASSERT_TRUE(Simulator.Start({"--socket-dir", Sockets.Path, "--seed", "5", "--aircraft", "150", "--time",
+                                 "09:15", "--data", Folder.filePath("Airport.xml").toStdString()}));
+    ASSERT_FALSE(Simulator.WaitFor("ready ", [] {}, 30s, from).empty());
+    ASSERT_TRUE(Simulator.Send("weather EDDN qnh 1013 vis 10 temp 15 wind 270/12"));
+    ASSERT_TRUE(Simulator.Send("com1 118.25"));
+  }
+
+  // Presses "Connect To FS" and runs the console until it shows traffic (at most 15 s).
+  void ConnectAndWaitForTraffic() {
+    const TMainFormProbe ui(*Form);
+    QTest::mouseClick(ui.ConnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(SettleLink(*ui.Link()));
+    ASSERT_TRUE(ui.Connected()) << ::testing::PrintToString(Recorder.AllTexts());
+    ASSERT_TRUE(RunUntil([&] { return VisibleAircraft() > 0; }, 15s)) << "no traffic after 15 s";
+  }
+
+  // The aircraft the console shows (not gone).
+  std::size_t VisibleAircraft() const {
+    std::size_t count = 0;
+    for (const auto& aircraft : TMainFormProbe(*Form).ATC()->GetAircraftList())
+      count += aircraft->Gone ? 0 : 1;
+    return count;
+  }
+
+  // Runs the console until `done` holds or `timeout` passed; whether it holds.
+  template <typename TCondition>
+  static bool RunUntil(TCondition done, std::chrono::milliseconds timeout) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+      if (waited.elapsed() > timeout.count()) return false;
+      QTest::qWait(20);
+    }
+    return true;
   }
 
   // Lets the console's event loop run (timers, painting) for a while.
@@ -105,6 +142,7 @@ TEST_F(ConsoleWithSimulator, TrafficStatusRemovalMessagesAndPilotKeys) {
 
   // The operator presses "Connect To FS".
   QTest::mouseClick(ui.ConnectButton(), Qt::LeftButton);
+  ASSERT_TRUE(SettleLink(*ui.Link()));
   ASSERT_TRUE(ui.Connected()) << ::testing::PrintToString(Recorder.AllTexts());
   EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Disconnect"));
   EXPECT_FALSE(WaitForEvent("client-connected", 0).empty());
@@ -189,6 +227,7 @@ TEST_F(ConsoleWithSimulator, TrafficStatusRemovalMessagesAndPilotKeys) {
   MessageForm->MessageEdit->setText(QStringLiteral("descend FL100"));
   QTest::keyClick(MessageForm->MessageEdit, Qt::Key_Return);
   EXPECT_FALSE(WaitForEvent("message control=10 text=Nuernberg Radar: descend FL100", beforeMessage).empty());
+  ASSERT_TRUE(SettleLink(*ui.Link()));
   EXPECT_THAT(MessageForm->Memo->toPlainText().toStdString(),
               ::testing::HasSubstr("Nuernberg Radar: descend FL100"));
 
@@ -206,6 +245,138 @@ TEST_F(ConsoleWithSimulator, TrafficStatusRemovalMessagesAndPilotKeys) {
   QTest::mouseClick(ui.ConnectButton(), Qt::LeftButton);
   EXPECT_FALSE(ui.Connected());
   EXPECT_FALSE(WaitForEvent("hotkey-freed", beforeDisconnect).empty());
+  EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
+}
+
+// Watches the console's event loop while it runs: the longest span in which it handled nothing
+// posted to it, and the paints of the radar picture.
+class TLivenessWatch : public QObject {
+ public:
+  explicit TLivenessWatch(QWidget* picture) : Picture(picture) {
+    Picture->installEventFilter(this);
+    Beat.setInterval(10);
+    QObject::connect(&Beat, &QTimer::timeout, [this] {
+      if (Last.isValid()) Longest = std::max(Longest, Last.elapsed());
+      Last.start();
+    });
+    Beat.start();
+  }
+  ~TLivenessWatch() override { Picture->removeEventFilter(this); }
+  TLivenessWatch(const TLivenessWatch&) = delete;
+  TLivenessWatch& operator=(const TLivenessWatch&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == Picture && event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+
+  qint64 Longest = 0;
+  int Paints = 0;
+
+ private:
+  QWidget* Picture;
+  QTimer Beat;
+  QElapsedTimer Last;
+};
+
+const QRegularExpression kNotAnswering(QStringLiteral("^Simulator not answering since \\d\\d:\\d\\d:\\d\\d$"));
+
+// The simulator hangs (stopped: its sockets stay open, nothing answers) for several seconds while
+// the console is connected: the console keeps painting and taking clicks, says so in one line, lets
+// the traffic age out, and takes everything up again by itself when the simulator goes on.
+TEST_F(ConsoleWithSimulator, AHungSimulatorLeavesTheConsoleLiveAndItResumesByItself) {
+  const TMainFormProbe ui(*Form);
+  ASSERT_NO_FATAL_FAILURE(ConnectAndWaitForTraffic());
+  EXPECT_TRUE(ui.LinkState()->text().isEmpty()) << ui.LinkState()->text().toStdString();
+
+  ASSERT_TRUE(Simulator.Signal(SIGSTOP));
+  TLivenessWatch watch(ui.DisplayFrame()->PaintBox);
+  // The notice comes once an exchange is overdue.
+  EXPECT_TRUE(RunUntil([&] { return kNotAnswering.match(ui.LinkState()->text()).hasMatch(); }, 5s))
+      << ui.LinkState()->text().toStdString();
+  // A click is taken while the simulator hangs: the label toggle changes at once.
+  const bool wasChecked = ui.GroundButton()->isChecked();
+  QTest::mouseClick(ui.GroundButton(), Qt::LeftButton);
+  EXPECT_NE(ui.GroundButton()->isChecked(), wasChecked);
+  // The traffic ages out of the picture.
+  EXPECT_TRUE(RunUntil([&] { return VisibleAircraft() == 0; }, 6s));
+  Run(3s);
+  // The picture was painted all along, and the event loop never stood still for long (the bound is
+  // generous; the figure itself is a benchmark's).
+  EXPECT_GT(watch.Paints, 20);
+  EXPECT_LT(watch.Longest, 1000) << "ms without handling an event";
+  EXPECT_TRUE(ui.Connected());
+
+  // The simulator goes on: traffic and status come back without a reconnect, the notice goes.
+  ASSERT_TRUE(Simulator.Signal(SIGCONT));
+  EXPECT_TRUE(RunUntil([&] { return VisibleAircraft() > 0 && ui.LinkState()->text().isEmpty(); }, 10s))
+      << ui.LinkState()->text().toStdString();
+  EXPECT_LT(watch.Longest, 1000);
+  EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
+}
+
+// A slow simulator answers each exchange after 2.5 s: the console stays live, says it is not
+// answering, and Disconnect takes effect at once, even while an exchange waits.
+TEST_F(ConsoleWithSimulator, ASlowSimulatorLeavesTheConsoleLiveAndDisconnectActsAtOnce) {
+  const TMainFormProbe ui(*Form);
+  ASSERT_NO_FATAL_FAILURE(ConnectAndWaitForTraffic());
+
+  // The simulator stands still 2.5 s at a time, going on for a moment in between.
+  std::atomic<bool> slow{true};
+  std::thread stall([this, &slow] {
+    while (slow) {
+      Simulator.Signal(SIGSTOP);
+      std::this_thread::sleep_for(2500ms);
+      Simulator.Signal(SIGCONT);
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  TLivenessWatch watch(ui.DisplayFrame()->PaintBox);
+  EXPECT_TRUE(RunUntil([&] { return kNotAnswering.match(ui.LinkState()->text()).hasMatch(); }, 8s))
+      << ui.LinkState()->text().toStdString();
+  Run(6s);
+  EXPECT_GT(watch.Paints, 20);
+  EXPECT_LT(watch.Longest, 1000) << "ms without handling an event";
+
+  // Disconnect while an exchange waits: the console is disconnected when the click returns.
+  QElapsedTimer click;
+  click.start();
+  QTest::mouseClick(ui.ConnectButton(), Qt::LeftButton);
+  EXPECT_LT(click.elapsed(), 1000);
+  EXPECT_FALSE(ui.Connected());
+  EXPECT_EQ(ui.ConnectButton()->text(), QStringLiteral("Connect To FS"));
+  EXPECT_TRUE(ui.LinkState()->text().isEmpty());
+  slow = false;
+  stall.join();
+  Simulator.Signal(SIGCONT);
+  EXPECT_TRUE(SettleLink(*ui.Link()));
+}
+
+// The simulator dies and a new one starts: the console says so at once, marks its clock, and when
+// the new simulator is there runs the whole connect sequence again by itself, hot keys included.
+TEST_F(ConsoleWithSimulator, ARestartedSimulatorIsConnectedAgainWithVersionCheckAndHotKeys) {
+  const TMainFormProbe ui(*Form);
+  ASSERT_NO_FATAL_FAILURE(ConnectAndWaitForTraffic());
+  ASSERT_NE(MessageForm, nullptr);
+
+  Simulator.Kill();
+  EXPECT_TRUE(RunUntil([&] { return kNotAnswering.match(ui.LinkState()->text()).hasMatch(); }, 5s))
+      << ui.LinkState()->text().toStdString();
+  EXPECT_TRUE(RunUntil([&] { return VisibleAircraft() == 0; }, 6s));
+
+  const std::size_t before = Simulator.Lines.size();
+  ASSERT_NO_FATAL_FAILURE(StartSimulator());
+  EXPECT_FALSE(WaitForEvent("client-connected", before).empty());
+  EXPECT_FALSE(WaitForEvent("hotkey-registered slot=1 code=57", before).empty());
+  EXPECT_TRUE(RunUntil([&] { return ui.LinkState()->text().startsWith(QStringLiteral("Simulator restarted; connected at ")); }, 10s))
+      << ui.LinkState()->text().toStdString();
+  EXPECT_TRUE(RunUntil([&] { return VisibleAircraft() > 0; }, 10s));
+
+  // The pilot presses 9: "Roger!" with no click on the console.
+  ASSERT_TRUE(RunUntil([&] { return MessageForm->COMShape->GetBrushColor() == RGBColor(0, 255, 0); }, 5s));
+  ASSERT_TRUE(Simulator.Send("key 9"));
+  EXPECT_TRUE(RunUntil([&] { return MessageForm->Memo->toPlainText().endsWith(QStringLiteral("Roger!")); }, 5s))
+      << MessageForm->Memo->toPlainText().toStdString();
   EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
 }
 

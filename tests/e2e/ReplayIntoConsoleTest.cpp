@@ -183,6 +183,7 @@ TEST_F(ReplayIntoConsole, ConsoleSeesWhatWasRecordedAtTheRecordedTimes) {
   ui.ATC()->SetSessionLog(&seen);
 
   QTest::mouseClick(ui.ConnectButton(), Qt::LeftButton);
+  ASSERT_TRUE(SettleLink(*ui.Link()));
   ASSERT_TRUE(ui.Connected()) << ::testing::PrintToString(Recorder.AllTexts());
   const auto deadline = std::chrono::steady_clock::now() + 40s;
   while (seen.Polls.size() < kPollsCompared && std::chrono::steady_clock::now() < deadline) {

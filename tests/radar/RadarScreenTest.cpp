@@ -6,7 +6,9 @@
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace corvandel {
@@ -17,12 +19,18 @@ using test::CountColor;
 using test::kRed;
 using test::kYellow;
 
-// A traffic controller that records when it is polled and puts one yellow dot where it draws.
+// A traffic controller that records when it is polled and puts one yellow dot where it draws. Its
+// polls come back at once, or, when deferred, when the test says so.
 class TFakeTraffic : public TTrafficSource {
  public:
-  void Poll() override {
+  void Poll(std::function<void()> polled) override {
     ++Polls;
     BackgroundAtPoll = Screen ? Screen->GetCanvas()->GetBackgroundMode() : TBackgroundMode::Opaque;
+    if (Deferred) {
+      Out = std::move(polled);
+    } else if (polled) {
+      polled();
+    }
   }
   std::int32_t GetRefreshRate() override { return RefreshRate; }
   void Draw(TRadarScreen* screen) override {
@@ -34,6 +42,8 @@ class TFakeTraffic : public TTrafficSource {
   }
 
   TRadarScreen* Screen = nullptr;
+  bool Deferred = false;
+  std::function<void()> Out;  // the deferred poll's continuation
   int Polls = 0;
   int Draws = 0;
   std::int32_t RefreshRate = 10;
@@ -90,6 +100,24 @@ TEST_F(RadarScreen, PollsOnTheSecondTickAfterConnectingThenEveryEleventh) {
   EXPECT_EQ(PollTicks(35), (std::vector<int>{2, 13, 24, 35}));
   EXPECT_EQ(Traffic.Draws, 4);
   EXPECT_EQ(Traffic.BackgroundAtPoll, TBackgroundMode::Transparent);
+}
+
+TEST_F(RadarScreen, APollThatComesBackLaterIsDrawnThenAndNotAfterDisconnecting) {
+  Traffic.Deferred = true;
+  Screen.SetConnected(true);
+  EXPECT_EQ(PollTicks(2), (std::vector<int>{2}));
+  EXPECT_EQ(Traffic.Draws, 0) << "nothing to draw before the answers are in";
+  EXPECT_EQ(Shown().pixel(10, 10), qRgb(0, 0, 0));
+  std::exchange(Traffic.Out, nullptr)();
+  EXPECT_EQ(Traffic.Draws, 1);
+  EXPECT_EQ(Shown().pixel(10, 10), qRgb(255, 255, 0));
+
+  EXPECT_EQ(PollTicks(11), (std::vector<int>{11}));
+  Screen.SetConnected(false);
+  Screen.RebuildStaticLayer();
+  std::exchange(Traffic.Out, nullptr)();
+  EXPECT_EQ(Traffic.Draws, 1);
+  EXPECT_EQ(Shown().pixel(10, 10), qRgb(0, 0, 0)) << "a disconnected scope shows no traffic";
 }
 
 TEST_F(RadarScreen, FollowsTheControllersRefreshRate) {

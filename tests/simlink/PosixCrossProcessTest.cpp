@@ -70,7 +70,9 @@ class PosixCrossProcess : public ::testing::Test {
   std::vector<std::array<std::uint8_t, 20>> Supplements;
 };
 
-TEST_F(PosixCrossProcess, SessionSurvivesTheServerDyingAndComingBack) {
+// A module that dies takes its window with it: the link to it stays open but never answers again,
+// not even when a new module serves under the same name; opening the link anew reaches that one.
+TEST_F(PosixCrossProcess, ADeadModulesWindowIsGoneAndANewOpenReachesItsSuccessor) {
   EXPECT_EQ(Link.Open(0), kCodeNoModule) << "no server yet";
 
   ASSERT_TRUE(StartServer());
@@ -93,18 +95,19 @@ TEST_F(PosixCrossProcess, SessionSurvivesTheServerDyingAndComingBack) {
   back = 55;
   ASSERT_TRUE(Link.Read(fsoffset::kRemoveAircraftId, 4, &back));
   EXPECT_FALSE(Link.Process(code));
-  EXPECT_TRUE(code == kCodeSendFailed || code == kCodeSendTimedOut) << CodeName(code);
+  EXPECT_EQ(code, kCodeSendFailed) << CodeName(code);
   EXPECT_EQ(back, 55);
   EXPECT_TRUE(Link.IsOpen());
   EXPECT_EQ(Link.QueuedBytes(), 0u);
 
-  // It comes back: the next exchange reconnects over the same shared block.
+  // A new server is not the module the link was opened to: it knows nothing of this link.
   ASSERT_TRUE(StartServer());
-  ReadTrafficTables(code);
-  ASSERT_EQ(code, kCodeOk) << CodeName(code);
-  ExpectTrafficTables();
+  ASSERT_TRUE(Link.Read(fsoffset::kRemoveAircraftId, 4, &back));
+  EXPECT_FALSE(Link.Process(code));
+  EXPECT_EQ(code, kCodeSendFailed) << CodeName(code);
+  EXPECT_EQ(back, 55);
 
-  // And a fresh open after Close works too.
+  // Opening the link again reaches it.
   Link.Close();
   EXPECT_FALSE(Link.IsOpen());
   ASSERT_TRUE(Link.Open(0, code)) << CodeName(code);

@@ -16,11 +16,14 @@
 #include <thread>
 
 #include "PosixTestSupport.h"
+#include "common/TLinkPump.h"
+#include "common/TModuleServerThread.h"
 #include "simlink/FSOffsets.h"
 #include "simlink/FSUIPCProtocol.h"
 #include "simlink/WireBytes.h"
 #include "simlink/PosixLink.h"
 #include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
 #include "simlink/TModuleEmulator.h"
 #include "simlink/TPosixModuleServer.h"
 #include "simlink/TPosixTransport.h"
@@ -318,6 +321,11 @@ class RawClient {
     Connected = connect(Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     timeval wait{5, 0};
     setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    // Every connection starts with the module's hello.
+    std::uint8_t hello[posixlink::kHelloSize];
+    Greeted = Connected && recv(Fd, hello, sizeof hello, MSG_WAITALL) == static_cast<ssize_t>(sizeof hello) &&
+              LoadU32(hello) == posixlink::kHelloMagic;
+    if (Greeted) Instance = wire::LoadU64(hello + 4);
   }
   ~RawClient() { close(Fd); }
   void SendFrame(std::uint32_t message, std::uint32_t nameLength, const std::string& name) {
@@ -335,6 +343,8 @@ class RawClient {
   }
   int Fd = -1;
   bool Connected = false;
+  bool Greeted = false;
+  std::uint64_t Instance = 0;
 };
 
 TEST_F(PosixServerThread, HostileClientsAreAnsweredOrDroppedAndOthersStillServed) {
@@ -344,6 +354,8 @@ TEST_F(PosixServerThread, HostileClientsAreAnsweredOrDroppedAndOthersStillServed
   {
     RawClient client(path);
     ASSERT_TRUE(client.Connected);
+    ASSERT_TRUE(client.Greeted);
+    EXPECT_EQ(client.Instance, Server.GetInstanceId());
     client.SendFrame(message, 0, "");
     EXPECT_FALSE(client.Answer()) << "empty name: connection dropped";
   }
@@ -376,6 +388,126 @@ TEST_F(PosixServerThread, HostileClientsAreAnsweredOrDroppedAndOthersStillServed
   ASSERT_TRUE(Link.Read(fsoffset::kModuleVersion, 4, &value));
   EXPECT_TRUE(Link.Process());
   EXPECT_EQ(value, Emulator.GetModuleVersion());
+}
+
+// --- A module that hangs, ends, or is replaced ---------------------------------------------------
+
+class MisbehavingModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(Module.Start(error)) << error;
+  }
+
+  // One exchange on the link thread; its code.
+  std::uint32_t Exchange() {
+    auto code = std::make_shared<std::uint32_t>(99);
+    Thread.Submit([code](TFSUIPC& client) {
+      std::uint32_t version = 0;
+      client.Read(fsoffset::kModuleVersion, 4, &version);
+      client.Process(*code);
+    });
+    EXPECT_TRUE(Pump.Drain(Thread, std::chrono::seconds(60)));
+    return *code;
+  }
+
+  std::uint32_t Open() {
+    auto code = std::make_shared<std::uint32_t>(99);
+    Thread.Submit([code](TFSUIPC& client) {
+      client.Drop();
+      *code = client.Open(0);
+    });
+    EXPECT_TRUE(Pump.Drain(Thread, std::chrono::seconds(60)));
+    return *code;
+  }
+
+  TempDir Dir;
+  TModuleServerThread Module{Dir.Path};
+  TPosixTransport Transport{Dir.Path};
+  TLinkPump Pump;
+  TLinkThread Thread{Transport, Pump.Poster()};
+};
+
+TEST_F(MisbehavingModule, AbandonFreesAnExchangeWaitingOnAHungModuleAndTheLinkRecovers) {
+  ASSERT_EQ(Open(), kCodeOk);
+  Module.Hang();
+  auto code = std::make_shared<std::uint32_t>(99);
+  const auto start = std::chrono::steady_clock::now();
+  Thread.Submit([code](TFSUIPC& client) {
+    std::uint32_t version = 0;
+    client.Read(fsoffset::kModuleVersion, 4, &version);
+    client.Process(*code);
+  });
+  // Overdue before it times out.
+  while (!Thread.Health().Failing && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Thread.Health().Failing);
+  EXPECT_FALSE(Thread.Idle());
+  Thread.Abandon();
+  ASSERT_TRUE(Pump.Drain(Thread, std::chrono::seconds(10)));
+  // Nine unanswered attempts would have taken about 19 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(*code, kCodeSendFailed);
+
+  Module.Answer();
+  EXPECT_EQ(Exchange(), kCodeOk) << "the same link answers again without opening it anew";
+  EXPECT_FALSE(Thread.Health().Failing);
+}
+
+TEST_F(MisbehavingModule, AModuleThatEndedOrWasReplacedIsGoneUntilTheLinkIsOpenedAgain) {
+  ASSERT_EQ(Open(), kCodeOk);
+  Module.Stop();
+  EXPECT_EQ(Exchange(), kCodeSendFailed);
+  EXPECT_TRUE(Thread.Health().ModuleGone);
+  std::string error;
+  ASSERT_TRUE(Module.Start(error)) << error;
+  EXPECT_EQ(Exchange(), kCodeSendFailed) << "the window stays gone with a new module there";
+  EXPECT_TRUE(Thread.Health().ModuleGone);
+  ASSERT_EQ(Open(), kCodeOk);
+  EXPECT_EQ(Exchange(), kCodeOk);
+  EXPECT_FALSE(Thread.Health().ModuleGone);
+
+  // Replaced between two exchanges: the new module's hello gives it away.
+  Module.Stop();
+  ASSERT_TRUE(Module.Start(error)) << error;
+  EXPECT_EQ(Exchange(), kCodeSendFailed);
+  EXPECT_TRUE(Thread.Health().ModuleGone);
+}
+
+TEST_F(MisbehavingModule, AMessageWhoseClientStoppedWaitingIsNotRun) {
+  const TTransportHandle window = Transport.FindModuleWindow("UIPCMAIN");
+  ASSERT_NE(window, 0u);
+  const std::string name = MappingName(static_cast<std::uint32_t>(getpid()), 0xFFFF0003);
+  const std::uint16_t atom = Transport.AddAtom(name);
+  TTransportHandle mapping = 0;
+  ASSERT_EQ(Transport.CreateMapping(name, kBlockSize, mapping), TMappingStatus::Created);
+  std::uint8_t* view = Transport.MapView(mapping);
+  ASSERT_NE(view, nullptr);
+  // One write of 4 bytes at the remove-aircraft id.
+  StoreU32(view, kWriteKind);
+  StoreU32(view + 4, fsoffset::kRemoveAircraftId);
+  StoreU32(view + 8, 4);
+  StoreU32(view + 12, 0xDEADBEEF);
+  StoreU32(view + 16, kEndKind);
+  const std::uint32_t message = Transport.RegisterMessage(kMessageName);
+
+  Module.Hang();
+  EXPECT_FALSE(Transport.Send(window, message, atom, 200).Delivered);
+  Module.Answer();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::uint64_t batches = 1;
+  Module.WithEmulator([&](TModuleEmulator& emulator) { batches = emulator.BatchCount(); });
+  EXPECT_EQ(batches, 0u) << "the request the client gave up on was not run";
+
+  EXPECT_TRUE(Transport.Send(window, message, atom, 5000).Delivered);
+  Module.WithEmulator([&](TModuleEmulator& emulator) {
+    EXPECT_EQ(emulator.BatchCount(), 1u);
+    EXPECT_EQ(emulator.Get<std::uint32_t>(fsoffset::kRemoveAircraftId), 0xDEADBEEFu);
+  });
+  Transport.UnmapView(view);
+  Transport.CloseMapping(mapping);
+  Transport.DeleteAtom(atom);
+  Transport.ReleaseWindow(window);
 }
 
 // --- The server loop, driven step by step ------------------------------------------------------------

@@ -254,6 +254,43 @@ TEST_F(RelayServerTest, ARelayThatStallsIsATimeOutAndItsLateAnswerIsNotTaken) {
   transport.ReleaseWindow(window);
 }
 
+// The link thread's "Disconnect" frees it from a relay that keeps it waiting: the send ends as
+// abandoned (not as a time-out, nor with the late answer), a sleep ends at once, and after Resume
+// the link works again.
+TEST_F(RelayServerTest, AbandonEndsAWaitingSendAndSleepAndResumeGoesOn) {
+  TTcpTransport transport("127.0.0.1", Port, Key);
+  const TTransportHandle window = transport.FindModuleWindow(kModuleWindowClass);
+  ASSERT_NE(window, 0u) << transport.LastProblem();
+  const std::uint16_t atom = transport.AddAtom(MappingName(1, 2));
+  TTransportHandle mapping = 0;
+  ASSERT_EQ(transport.CreateMapping(MappingName(1, 2), kBlockSize, mapping), TMappingStatus::Created);
+  std::uint8_t* view = transport.MapView(mapping);
+  const std::uint32_t message = transport.RegisterMessage(kMessageName);
+  StoreU32(view, kReadKind);
+  StoreU32(view + 4, fsoffset::kLocalHour);
+  StoreU32(view + 8, 1);
+  StoreU32(view + 12, 0);
+  StoreU32(view + 17, kEndKind);
+
+  Switch.Mode = TSwitchableModule::Stall;
+  TSendOutcome waited;
+  std::thread link([&] { waited = transport.Send(window, message, atom, 5000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  transport.Abandon();
+  link.join();
+  EXPECT_FALSE(waited.Delivered);
+  EXPECT_EQ(waited.LastError, kErrorAbandoned);
+  transport.Sleep(600000);  // returns at once while abandoned
+  EXPECT_EQ(transport.Send(window, message, atom, 5000).LastError, kErrorAbandoned);
+
+  transport.Resume();
+  Switch.Mode = TSwitchableModule::Answer;
+  const TSendOutcome next = transport.Send(window, message, atom, 5000);
+  EXPECT_TRUE(next.Delivered) << transport.LastProblem();
+  EXPECT_EQ(next.Result, kModuleSuccess);
+  transport.ReleaseWindow(window);
+}
+
 TEST_F(RelayServerTest, ClientsPastTheLimitAreTurnedAwayAndTheOthersGoOn) {
   // The server of this fixture takes two clients at a time.
   THonestPoller first("127.0.0.1", Port, Key);

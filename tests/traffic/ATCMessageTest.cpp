@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // A controller over the loopback link whose "ATC.txt" holds the given script (or is absent).
-class MessageTest : public LoopbackLinkTest {
+class MessageTest : public ThreadedLinkTest {
  protected:
   void SetUp() override {
     OpenLink();
@@ -33,6 +33,7 @@ class MessageTest : public LoopbackLinkTest {
   // The bytes written to the message area and the display control by the last batch, which must
   // hold exactly those two writes.
   std::vector<std::uint8_t> LastMessageBytes() {
+    Drain();
     const auto writes = Emulator.WritesInBatch(Emulator.BatchCount());
     EXPECT_EQ(writes.size(), 2u);
     if (writes.size() != 2) return {};
@@ -121,10 +122,31 @@ TEST_F(MessageTest, WithoutLinkTheMessageIsStillReturned) {
   EXPECT_EQ(atc.SendATCMessage("Hello"), "Tower: Hello");
 }
 
-TEST_F(MessageTest, ClosedLinkLosesOnlyTheWrite) {
+// The caller learns whether the simulator took the message: not on a closed link (where the
+// write is refused), and not from a simulator that does not answer (which is not even asked).
+TEST_F(MessageTest, TheOutcomeSaysWhetherTheSimulatorTookTheMessage) {
   auto atc = Controller(std::nullopt);
-  Link.Close();
-  EXPECT_EQ(atc->SendATCMessage("Hello"), "Hello");
+  std::vector<std::string> outcomes;
+  const auto note = [&outcomes](const std::string& text, bool sent) {
+    outcomes.push_back((sent ? "sent " : "not sent ") + text);
+  };
+  EXPECT_EQ(atc->SendATCMessage("Hello", note), "Hello");
+  Drain();
+
+  Emulator.FailSends(TSendFailure::TimeOut);
+  atc->SendATCMessage("Lost", note);
+  Drain();
+  ASSERT_TRUE(Link.Health().Failing);
+  const std::uint64_t sends = Transport.SendAttempts();
+  atc->SendATCMessage("Untried", note);
+  EXPECT_EQ(Transport.SendAttempts(), sends);
+  Emulator.ClearSendFailures();
+
+  OnLink([](TFSUIPC& client) { client.Close(); });
+  Link.ResetHealth();
+  EXPECT_EQ(atc->SendATCMessage("Closed", note), "Closed");
+  Drain();
+  EXPECT_THAT(outcomes, ElementsAre("sent Hello", "not sent Lost", "not sent Untried", "not sent Closed"));
   EXPECT_TRUE(Recorder.Entries.empty());
 }
 

@@ -33,7 +33,7 @@ QStringList LogLines(const TMessageForm& form) {
 }
 
 // The window over a controller whose "ATC.txt" prefixes every message with the station.
-class MessageFormTest : public LoopbackLinkTest {
+class MessageFormTest : public ThreadedLinkTest {
  protected:
   MessageFormTest() {
     ScopedATCScript dir("procedure OnATCSend;\nbegin\n  atcmessage := 'Tower: ' + atcmessage;\nend;\n");
@@ -43,10 +43,13 @@ class MessageFormTest : public LoopbackLinkTest {
   void SetUp() override {
     OpenLink();
     Emulator.SetHotKeySlotCount(8);
-    Link.RegisterHotKey(TMessageForm::kSayAgainKey);
-    Link.RegisterHotKey(TMessageForm::kRogerKey);
+    OnLink([](TFSUIPC& client) {
+      client.RegisterHotKey(TMessageForm::kSayAgainKey);
+      client.RegisterHotKey(TMessageForm::kRogerKey);
+    });
     PutLe16(Emulator, fsoffset::kCom1, 0x1825);
-    ATC->Poll();
+    ATC->Poll({});
+    Drain();
     Form.SetLink(&Link);
     Form.SetController(ATC.get());
   }
@@ -103,6 +106,7 @@ TEST_F(MessageFormTest, COMColours) {
                         Case{"11900", RGBColor(255, 0, 0)}, Case{"118.255", kLime}, Case{"11825", kLime}}) {
     Form.COMEdit->setText(c.Typed);
     Form.COMTimerTimer();
+    Drain();
     EXPECT_EQ(Form.COMShape->GetBrushColor(), c.Colour) << c.Typed;
   }
 }
@@ -111,18 +115,24 @@ TEST_F(MessageFormTest, PilotKeysWaitForTheFrequencyAndComeInOrder) {
   Form.COMEdit->setText("11900");
   ASSERT_TRUE(Emulator.PressHotKey(TMessageForm::kSayAgainKey));
   Form.COMTimerTimer();
+  Drain();
   EXPECT_TRUE(LogLines(Form).isEmpty());
 
   // Tuned: the waiting press comes in.
   Form.COMEdit->setText("11825");
   Form.COMTimerTimer();
+  Drain();
   EXPECT_EQ(LogLines(Form), QStringList({"Say Again, please!"}));
 
   // Both pressed before one tick: "Say Again" first, then "Roger"; each press once.
   ASSERT_TRUE(Emulator.PressHotKey(TMessageForm::kRogerKey));
   ASSERT_TRUE(Emulator.PressHotKey(TMessageForm::kSayAgainKey));
   Form.COMTimerTimer();
+  // A question still out is not asked again.
   Form.COMTimerTimer();
+  Drain();
+  Form.COMTimerTimer();
+  Drain();
   EXPECT_EQ(LogLines(Form), QStringList({"Say Again, please!", "Say Again, please!", "Roger!"}));
 }
 
@@ -132,6 +142,7 @@ TEST_F(MessageFormTest, EnterInAnyControlSendsTheMessageFieldAndLogsWhatWasSent)
   Form.MessageEdit->setText("Cleared to land");
   Form.COMEdit->setFocus();
   QTest::keyClick(Form.COMEdit, Qt::Key_Return);
+  Drain();
   EXPECT_EQ(LogLines(Form), QStringList({"Tower: Cleared to land"}));
   const auto writes = Emulator.WritesInBatch(Emulator.BatchCount());
   ASSERT_EQ(writes.size(), 2u);
@@ -146,6 +157,7 @@ TEST_F(MessageFormTest, EnterInAnyControlSendsTheMessageFieldAndLogsWhatWasSent)
   Form.MessageEdit->setText(QString(200, 'x'));
   QTest::keyClick(Form.MessageEdit, Qt::Key_Enter);
   QTest::keyClick(Form.Memo, Qt::Key_Return);
+  Drain();
   const QString cut = "Tower: " + QString(120, 'x');
   EXPECT_EQ(LogLines(Form), QStringList({"Tower: Cleared to land", cut, cut}));
   EXPECT_TRUE(Recorder.Entries.empty());
@@ -166,6 +178,7 @@ TEST_F(MessageFormTest, FormKeyDownClearsEnterOnly) {
   int other = 65;
   Form.FormKeyDown(other, Qt::NoModifier);
   EXPECT_EQ(other, 65);
+  Drain();
   EXPECT_EQ(LogLines(Form), QStringList({"Tower: "}));
 }
 

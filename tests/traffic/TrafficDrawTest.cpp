@@ -18,14 +18,17 @@ constexpr TColor kOwnColor = kCyan;
 
 class DrawTest : public ScopeTest {
  protected:
-  DrawTest() : Transport(Emulator), Link(Transport), ATC(&Link, "no-such-ATC.txt") {
+  DrawTest() : Transport(Emulator), Link(Transport, Pump.Poster()), ATC(&Link, "no-such-ATC.txt") {
     Settings.Aircraft.TextColor = kLabelColor;
     Settings.Aircraft.ObjectColor = kMagenta;  // the dot ignores it
     ATC.SetClock([] { return kTestEpoch; });
   }
 
   void SetUp() override {
-    ASSERT_EQ(Link.Open(0), 0u);
+    auto code = std::make_shared<std::uint32_t>(99);
+    Link.Submit([code](TFSUIPC& client) { *code = client.Open(0); });
+    ASSERT_TRUE(Pump.Drain(Link));
+    ASSERT_EQ(*code, 0u);
     Screen.SetAirport(&Airport);
     ATC.SetAirport(&Airport);
   }
@@ -53,7 +56,7 @@ class DrawTest : public ScopeTest {
 
   // Polls and draws the traffic onto a black traffic image.
   void PollAndDraw() {
-    ATC.Poll();
+    Poll();
     DrawOnBlack();
   }
 
@@ -96,9 +99,16 @@ class DrawTest : public ScopeTest {
   bool DotAt(int x, int y) { return CountColor(TrafficImage(), kDotColor, QRect(x - 2, y - 2, 4, 4)) > 0; }
   int YellowAnywhere() { return CountColor(TrafficImage(), kDotColor); }
 
+  // One poll, answered.
+  void Poll() {
+    ATC.Poll({});
+    ASSERT_TRUE(Pump.Drain(Link));
+  }
+
   TModuleEmulator Emulator;
   TLoopbackTransport Transport;
-  TFSUIPC Link;
+  TLinkPump Pump;
+  TLinkThread Link;
   TATC ATC;
 };
 
@@ -269,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DrawTest, GoneAndOutOfRangeAircraftDrawNothing) {
   Put(0, {.Id = -1, .State = 140}, 200, 100);
   Put(1, {.Id = -2, .State = 140}, 600, 300);
-  ATC.Poll();
+  Poll();
   // The second one leaves the range (52 NM east of the centre).
   TestAircraft far{
       .Id = -2, .Longitude = static_cast<float>(11.0 + 52.0 / NmPerDegreeLongitudeAt(49.5)), .State = 140};
@@ -358,7 +368,7 @@ TEST_F(DrawTest, LaterAircraftAreDrawnOverEarlierOnes) {
 
 TEST_F(DrawTest, WithoutScreenOrCanvasNothingIsDrawnButTheOwnPointIsKept) {
   PutOwn(600, 300, false);
-  ATC.Poll();
+  Poll();
   ATC.Draw(nullptr);
   EXPECT_EQ(ATC.ScreenX, -1);
   TRadarScreen frameless;
@@ -387,7 +397,7 @@ TEST_F(DrawTest, TrailDotsAndSpeedVectorFollowTheLastPositions) {
   // Two pixels east per second.
   for (int step = 0; step < 4; ++step) {
     Put(0, {.Id = -1, .State = 140}, 100 + 2 * step, 300);
-    ATC.Poll();
+    Poll();
     now += 1.0 / 86400.0;
   }
   DrawOnBlack();

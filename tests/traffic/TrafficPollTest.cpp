@@ -28,7 +28,7 @@ class PollTest : public ControllerTest {};
 TEST_F(PollTest, OnePollSendsFiveBatchesInOrderWithTheTablesInOne) {
   Emulator.SetLogging(true);
   const std::uint64_t before = Emulator.BatchCount();
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(Emulator.BatchCount(), before + 5);
   const std::uint64_t first = before + 1;
 
@@ -63,7 +63,9 @@ TEST_F(PollTest, OnePollSendsFiveBatchesInOrderWithTheTablesInOne) {
 
 TEST_F(PollTest, WithoutLinkPollDoesNothing) {
   TATC unlinked(nullptr, "no-such-ATC.txt");
-  unlinked.Poll();
+  int polled = 0;
+  unlinked.Poll([&] { ++polled; });
+  EXPECT_EQ(polled, 0);
   EXPECT_TRUE(unlinked.GetAircraftList().empty());
   EXPECT_EQ(unlinked.GetRefreshRate(), 10);
 }
@@ -80,7 +82,7 @@ TEST_F(PollTest, SlotIdMinus5000GivesKey5000AndTheNextPollUpdatesTheSameRecord) 
   a.RunwayDesignator = 1;
   a.COM1 = 0x1905;
   PutAircraft(Emulator, TTable::Ground, 0, a);
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(ATC.GetAircraftList().size(), 1u);
   const TAircraft& record = *ATC.GetAircraftList()[0];
   EXPECT_EQ(record.Key, 5000);
@@ -113,7 +115,7 @@ TEST_F(PollTest, SlotIdMinus5000GivesKey5000AndTheNextPollUpdatesTheSameRecord) 
   PutAircraft(Emulator, TTable::Ground, 4, a);
   PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = 0});
   AdvanceSeconds(1);
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(ATC.GetAircraftList().size(), 1u);
   EXPECT_DOUBLE_EQ(record.TrackLatitude, 49.75);
   EXPECT_EQ(record.TrackAltitude, 3000);
@@ -129,7 +131,7 @@ TEST_F(PollTest, SlotIdMinus5000GivesKey5000AndTheNextPollUpdatesTheSameRecord) 
 TEST_F(PollTest, PositiveSlotIdKeepsOneRecord) {
   PutAircraft(Emulator, TTable::Airborne, 2, TestAircraft{.Id = 7000});
   for (int i = 0; i < 3; ++i)
-    ATC.Poll();
+    Poll();
   ASSERT_EQ(ATC.GetAircraftList().size(), 1u);
   EXPECT_EQ(ATC.GetAircraftList()[0]->Key, 7000);
   EXPECT_EQ(ATC.GetAircraftList()[0]->SimId, 7000);
@@ -140,7 +142,7 @@ TEST_F(PollTest, RecordsAreKeptInOrderOfFirstSightingAcrossBothTables) {
   PutAircraft(Emulator, TTable::Ground, 95, TestAircraft{.Id = -2});
   PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = -1});
   PutAircraft(Emulator, TTable::Airborne, 95, TestAircraft{.Id = -4});
-  ATC.Poll();
+  Poll();
   std::vector<int> keys;
   for (const auto& record : ATC.GetAircraftList())
     keys.push_back(record->Key);
@@ -151,7 +153,7 @@ TEST_F(PollTest, AircraftInBothTablesIsOneRecordAndTheLaterSlotWins) {
   PutAircraft(Emulator, TTable::Ground, 3, TestAircraft{.Id = -42, .Latitude = 49.0f, .State = 137});
   PutAircraft(Emulator, TTable::Airborne, 1,
               TestAircraft{.Id = -42, .Latitude = 50.0f, .ATCId = "AIRBORNE", .State = 140});
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(ATC.GetAircraftList().size(), 1u);
   const TAircraft& record = *ATC.GetAircraftList()[0];
   EXPECT_DOUBLE_EQ(record.TrackLatitude, 50.0);
@@ -164,7 +166,7 @@ TEST_F(PollTest, FullTablesGive192Records) {
     PutAircraft(Emulator, TTable::Ground, i, TestAircraft{.Id = -(1000 + i)});
     PutAircraft(Emulator, TTable::Airborne, i, TestAircraft{.Id = -(2000 + i)});
   }
-  ATC.Poll();
+  Poll();
   EXPECT_EQ(ATC.GetAircraftList().size(), 192u);
   for (int empty : {96, 97, 98, 99, 196, 197, 198, 199})
     EXPECT_EQ(ATC.GetSlot(empty).Id(), 0) << empty;
@@ -172,7 +174,7 @@ TEST_F(PollTest, FullTablesGive192Records) {
 
 TEST_F(PollTest, EmptyTablesMakeRecordsGoneAfterMoreThanTwoWholeSeconds) {
   PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = -1});
-  ATC.Poll();
+  Poll();
   ClearTraffic(Emulator);
   const TAircraft& record = *ATC.GetAircraftList()[0];
   struct Step {
@@ -181,7 +183,7 @@ TEST_F(PollTest, EmptyTablesMakeRecordsGoneAfterMoreThanTwoWholeSeconds) {
   };
   for (const Step step : {Step{1.0, false}, Step{2.0, false}, Step{2.999, false}, Step{3.0, true}}) {
     NowDays = kTestEpoch + step.AtSeconds / 86400.0;
-    ATC.Poll();
+    Poll();
     EXPECT_EQ(record.Gone, step.Gone) << step.AtSeconds << " s";
   }
   EXPECT_EQ(ATC.GetAircraftList().size(), 1u);
@@ -189,57 +191,132 @@ TEST_F(PollTest, EmptyTablesMakeRecordsGoneAfterMoreThanTwoWholeSeconds) {
 
 TEST_F(PollTest, RecordThatComesBackIsUpdatedButStaysGone) {
   PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = -1, .Latitude = 49.0f});
-  ATC.Poll();
+  Poll();
   ClearTraffic(Emulator);
   AdvanceSeconds(5);
-  ATC.Poll();
+  Poll();
   const TAircraft& record = *ATC.GetAircraftList()[0];
   ASSERT_TRUE(record.Gone);
   PutAircraft(Emulator, TTable::Airborne, 7, TestAircraft{.Id = -1, .Latitude = 49.5f});
   AdvanceSeconds(1);
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(ATC.GetAircraftList().size(), 1u);
   EXPECT_TRUE(record.Gone);
   EXPECT_DOUBLE_EQ(record.TrackLatitude, 49.5);
   EXPECT_DOUBLE_EQ(record.LastSeen, NowDays);
 }
 
-// A poll whose exchanges fail fills nothing, so it neither ages records nor replaces what the last
-// good poll read.
-TEST_F(PollTest, FailedExchangesNeitherAgeRecordsNorReplaceValues) {
+// A poll whose exchanges fail fills nothing: the own aircraft and the weather keep what the last
+// good poll read. The records age all the same, gone after two seconds unseen; one the simulator
+// listed the last time it answered comes back when it lists it again, one it no longer lists stays
+// gone.
+TEST_F(PollTest, FailedExchangesKeepTheValuesWhileTheRecordsAgeAndComeBack) {
   auto airport = std::make_unique<TAirport>();
   airport->ICAO = "EDDN";
   ATC.SetAirport(airport.get());
   AnswerWeather(Emulator, TestWeather{});
   PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = -1});
+  PutAircraft(Emulator, TTable::Ground, 1, TestAircraft{.Id = -2});
   PutDouble(Emulator, fsoffset::kGpsLatitude, 49.5);
   PutDouble(Emulator, fsoffset::kGpsLongitude, 11.0);
   PutDouble(Emulator, fsoffset::kGpsAltitude, 100.0);
   PutLe16(Emulator, fsoffset::kCom1, 0x1825);
   Emulator.Poke(fsoffset::kAirline, "DLH", 4);
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(ATC.GetPressure(), 1013);
+  ASSERT_EQ(ATC.GetAircraftList().size(), 2u);
+  const TAircraft& first = *ATC.GetAircraftList()[0];
+  const TAircraft& second = *ATC.GetAircraftList()[1];
 
-  ClearTraffic(Emulator);
   PutDouble(Emulator, fsoffset::kGpsLatitude, 10.0);
   AnswerWeather(Emulator, TestWeather{.Pressure = 0});
   for (TSendFailure failure : {TSendFailure::NotSuccess, TSendFailure::TimeOut, TSendFailure::SystemError}) {
     Emulator.FailSends(failure);
     AdvanceSeconds(10);
-    ATC.Poll();
+    Poll();
     Emulator.ClearSendFailures();
-    EXPECT_FALSE(ATC.GetAircraftList()[0]->Gone);
+    EXPECT_TRUE(first.Gone);
+    EXPECT_TRUE(second.Gone);
     EXPECT_DOUBLE_EQ(ATC.Latitude, 49.5);
     EXPECT_NEAR(ATC.Altitude, 328.08399, 1e-9);
     EXPECT_EQ(ATC.Name, "DLH ");
     EXPECT_EQ(ATC.GetCOMFrequency(), "11825");
     EXPECT_EQ(ATC.GetPressure(), 1013);
   }
-  // The first good poll afterwards sees the empty tables and ages as usual.
-  ATC.Poll();
-  EXPECT_TRUE(ATC.GetAircraftList()[0]->Gone);
+
+  // The simulator answers again and lists only the first.
+  PutAircraft(Emulator, TTable::Ground, 1, TestAircraft{.Id = 0});
+  Poll();
+  EXPECT_FALSE(first.Gone);
+  EXPECT_TRUE(second.Gone);
   EXPECT_DOUBLE_EQ(ATC.Latitude, 10.0);
   EXPECT_EQ(ATC.GetPressure(), 0);
+  // Listed again later, the second is an aircraft that had vanished: it stays gone.
+  PutAircraft(Emulator, TTable::Ground, 1, TestAircraft{.Id = -2});
+  AdvanceSeconds(1);
+  Poll();
+  EXPECT_TRUE(second.Gone);
+  EXPECT_DOUBLE_EQ(second.LastSeen, NowDays);
+}
+
+// A module that does not answer the first exchange gets nothing more in that cycle; one that
+// answers, even with a refusal, gets all five batches.
+TEST_F(PollTest, APollWhoseFirstExchangeIsUnansweredSendsNothingMore) {
+  Emulator.FailSends(TSendFailure::TimeOut);
+  std::uint64_t sends = Transport.SendAttempts();
+  Poll();
+  EXPECT_EQ(Transport.SendAttempts() - sends, static_cast<std::uint64_t>(fsuipc::kSendAttempts));
+  Emulator.FailSends(TSendFailure::NotSuccess);
+  sends = Transport.SendAttempts();
+  Poll();
+  EXPECT_EQ(Transport.SendAttempts() - sends, 5u);
+}
+
+// While a poll is out, the next one does not start: the records age as after a poll that saw
+// nothing, and the drawing is told at once. The answers, when they come, are taken over as usual.
+TEST_F(PollTest, WhileAPollIsOutTheNextOnlyAgesTheRecords) {
+  PutAircraft(Emulator, TTable::Ground, 0, TestAircraft{.Id = -1});
+  Poll();
+  const TAircraft& record = *ATC.GetAircraftList()[0];
+  const std::uint64_t batches = Emulator.BatchCount();
+
+  int polled = 0;
+  ATC.Poll([&] { ++polled; });
+  EXPECT_TRUE(ATC.PollOut());
+  AdvanceSeconds(3);
+  ATC.Poll([&] { ++polled; });
+  EXPECT_EQ(polled, 1) << "the second poll told the drawing at once";
+  EXPECT_TRUE(record.Gone);
+  Drain();
+  EXPECT_EQ(polled, 2);
+  EXPECT_FALSE(ATC.PollOut());
+  EXPECT_EQ(Emulator.BatchCount(), batches + 5) << "one poll's batches";
+  EXPECT_FALSE(record.Gone) << "the simulator listed it: it is back";
+  EXPECT_DOUBLE_EQ(record.LastSeen, NowDays);
+}
+
+// Another airport chosen while a poll is out: the reply for the old station brings no values, and
+// the next poll asks for the new airport.
+TEST_F(PollTest, AnAirportChosenWhileAPollIsOutIsAskedForNext) {
+  TAirport eddn;
+  eddn.ICAO = "EDDN";
+  TAirport eddm;
+  eddm.ICAO = "EDDM";
+  ATC.SetAirport(&eddn);
+  AnswerWeather(Emulator, TestWeather{.Station = "EDDN"});
+  ATC.Poll({});
+  ATC.SetAirport(&eddm);
+  Drain();
+  EXPECT_EQ(ATC.GetPressure(), 0);
+  EXPECT_EQ(wire::WeatherStation(ATC.GetWeatherBlock().data()), "EDDM");
+
+  Emulator.SetLogging(true);
+  AnswerWeather(Emulator, TestWeather{.Station = "EDDM"});
+  Poll();
+  const auto request = Emulator.WritesInBatch(Emulator.BatchCount() - 4);
+  ASSERT_EQ(request.size(), 1u);
+  EXPECT_EQ(wire::WeatherStation(request[0].Bytes.data()), "EDDM");
+  EXPECT_EQ(ATC.GetPressure(), 1013);
 }
 
 // Own position from the GPS doubles; a double reading exactly 0.0 falls back to the 64-bit field of
@@ -275,7 +352,7 @@ TEST_P(OwnPositionTest, GpsValuesWithPerValueFallback) {
   PutDouble(Emulator, fsoffset::kGpsLatitude, c.GpsLatitude);
   PutDouble(Emulator, fsoffset::kGpsLongitude, c.GpsLongitude);
   PutDouble(Emulator, fsoffset::kGpsAltitude, c.GpsAltitudeM);
-  ATC.Poll();
+  Poll();
   EXPECT_DOUBLE_EQ(ATC.Latitude, c.Latitude);
   EXPECT_DOUBLE_EQ(ATC.Longitude, c.Longitude);
   EXPECT_DOUBLE_EQ(ATC.Altitude, c.AltitudeFt);
@@ -299,7 +376,7 @@ TEST_F(PollTest, CallsignTimeGroundFlagAndCOM1OfTheOwnAircraft) {
   Emulator.Set<std::uint8_t>(fsoffset::kLocalSecond, 9);
   PutLe16(Emulator, fsoffset::kOnGround, 1);
   PutLe16(Emulator, fsoffset::kCom1, 0x1825);
-  ATC.Poll();
+  Poll();
   EXPECT_EQ(ATC.Name, "Lufthansa 123");
   EXPECT_DOUBLE_EQ(ATC.GetLocalTime(), (7 * 3600 + 4 * 60 + 9) / 86400.0);
   TDateParts parts;
@@ -311,7 +388,7 @@ TEST_F(PollTest, CallsignTimeGroundFlagAndCOM1OfTheOwnAircraft) {
   // Texts that fill their whole field without a zero byte end at the field.
   Emulator.Poke(fsoffset::kAirline, "ABCDEFGHIJKLMNOPQRSTUVWX", 24);
   Emulator.Poke(fsoffset::kFlightNumber, "123456789012", 12);
-  ATC.Poll();
+  Poll();
   EXPECT_EQ(ATC.Name, "ABCDEFGHIJKLMNOPQRSTUVWX 123456789012");
 }
 
@@ -323,7 +400,7 @@ TEST_F(PollTest, SetAirportPrimesTheWeatherRequestWithThreeLetters) {
     Emulator.Poke(fsoffset::kWeather + fsoffset::kWeatherStation, "XXXX", 4);
     PutLe16(Emulator, fsoffset::kWeather + fsoffset::kWeatherPressure, 16208);
   });
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(wire::LoadU32(&ATC.GetWeatherBlock()[fsoffset::kWeatherRequestWord]), 0xDEADBEEFu);
   Emulator.SetAfterWrite(nullptr);
   TAirport airport;
@@ -336,7 +413,7 @@ TEST_F(PollTest, SetAirportPrimesTheWeatherRequestWithThreeLetters) {
   EXPECT_EQ(wire::LoadU16(&block[fsoffset::kWeatherPressure]), 16208);
 
   Emulator.SetLogging(true);
-  ATC.Poll();
+  Poll();
   const auto writes = Emulator.WritesInBatch(Emulator.BatchCount() - 4);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_TRUE(std::equal(block.begin(), block.begin() + 12, writes[0].Bytes.begin()));
@@ -382,12 +459,12 @@ TEST_P(WeatherTest, ReplyIsTakenOnlyForTheCentreAirport) {
                                       .Temperature = 3,
                                       .WindSpeed = 4,
                                       .WindDirection = 1821});
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(ATC.GetPressure(), 1);
   ATC.SetAirport(c.CentreICAO != nullptr ? &airport : nullptr);
 
   AnswerWeather(Emulator, TestWeather{.Station = c.Station});
-  ATC.Poll();
+  Poll();
   if (c.Accepted) {
     EXPECT_EQ(ATC.GetPressure(), 1013);
     EXPECT_EQ(ATC.GetVisibility(), 10);
@@ -421,8 +498,10 @@ TEST(ConversionTest, GettersConvertTheRawValues) {
                         Case{16, 100, 183, 1, 1, 1}}) {
     TModuleEmulator emulator;
     TLoopbackTransport transport(emulator);
-    TFSUIPC link(transport);
-    ASSERT_EQ(link.Open(0), 0u);
+    TLinkPump pump;
+    TLinkThread link(transport, pump.Poster());
+    link.Submit([](TFSUIPC& client) { client.Open(0); });
+    ASSERT_TRUE(pump.Drain(link));
     TATC atc(&link, "no-such-ATC.txt");
     TAirport airport;
     airport.ICAO = "EDDN";
@@ -430,7 +509,8 @@ TEST(ConversionTest, GettersConvertTheRawValues) {
     AnswerWeather(
         emulator,
         TestWeather{.Pressure = c.Pressure, .Visibility = c.Visibility, .WindDirection = c.WindDirection});
-    atc.Poll();
+    atc.Poll({});
+    ASSERT_TRUE(pump.Drain(link));
     EXPECT_EQ(atc.GetPressure(), c.PressureHpa) << c.Pressure;
     EXPECT_EQ(atc.GetVisibility(), c.VisibilityUnits) << c.Visibility;
     EXPECT_EQ(atc.GetWindDirection(), c.WindDirectionDeg) << c.WindDirection;
@@ -441,7 +521,7 @@ TEST_F(PollTest, COMFrequencyIsOneAndFourUpperCaseHexDigits) {
   for (const auto& [raw, text] : std::vector<std::pair<std::uint16_t, std::string>>{
            {0x1825, "11825"}, {0x0000, "10000"}, {0x0A0B, "10A0B"}, {0x3697, "13697"}, {0xFFFF, "1FFFF"}}) {
     PutLe16(Emulator, fsoffset::kCom1, raw);
-    ATC.Poll();
+    Poll();
     EXPECT_EQ(ATC.GetCOMFrequency(), text);
   }
 }
@@ -477,7 +557,7 @@ TEST_P(ClosureTest, RemoveRequestsForExactlyTheMatchingRecords) {
   ATC.SetClosedRunway(c.ClosedRunway);
   ATC.SetClosedDesignator(c.ClosedDesignator);
   Emulator.SetLogging(true);
-  ATC.Poll();
+  Poll();
 
   std::vector<std::int32_t> ids;
   std::uint64_t lastBatch = 0;
@@ -527,14 +607,14 @@ INSTANTIATE_TEST_SUITE_P(Closures, ClosureTest,
 TEST_F(PollTest, ClosureRequestIsRepeatedEveryPollAlsoForGoneRecords) {
   PutAircraft(Emulator, TTable::Ground, 0,
               {.Id = -11, .State = 130, .RunwayNumber = 25, .RunwayDesignator = 3});
-  ATC.Poll();
+  Poll();
   ClearTraffic(Emulator);
   ATC.SetClosedRunway(25);
   ATC.SetClosedDesignator(3);
   Emulator.SetLogging(true);
   AdvanceSeconds(10);
-  ATC.Poll();
-  ATC.Poll();
+  Poll();
+  Poll();
   ASSERT_TRUE(ATC.GetAircraftList()[0]->Gone);
   int requests = 0;
   for (const auto& write : Emulator.WriteLog())
@@ -587,7 +667,7 @@ TEST_F(PollTest, SlotAltitudeIsSignedAndOddValuesAreHeld) {
   PutAircraft(Emulator, TTable::Ground, 2, {.Id = -3, .Altitude = 1e20f});
   PutAircraft(Emulator, TTable::Ground, 3, {.Id = -4, .Altitude = -1e20f});
   PutAircraft(Emulator, TTable::Ground, 4, {.Id = std::numeric_limits<std::int32_t>::min()});
-  ATC.Poll();
+  Poll();
   ASSERT_EQ(ATC.GetAircraftList().size(), 4u);
   EXPECT_EQ(ATC.GetAircraftList()[0]->TrackAltitude, -50);
   EXPECT_EQ(ATC.GetAircraftList()[1]->TrackAltitude, 0);

@@ -5,8 +5,14 @@
 // through the loopback transport on a clock the test moves.
 
 #include "common/CaseName.h"
+#include "common/TLinkPump.h"
 #include "simlink/FSOffsets.h"
+#include "simlink/FSUIPCProtocol.h"
 #include "simlink/SimlinkTestSupport.h"
+#include "simlink/TFSUIPC.h"
+#include "simlink/TLinkThread.h"
+#include "simlink/TLoopbackTransport.h"
+#include "simlink/TModuleEmulator.h"
 #include "traffic/TATC.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +20,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,13 +155,42 @@ inline void AnswerWeather(TModuleEmulator& emulator, const TestWeather& weather)
 // A date-time the test clock starts at (some day in 2023, 12:00).
 constexpr double kTestEpoch = 45000.5;
 
+// The module emulator behind the loopback transport and the link thread, as the traffic
+// controller and the message window use them; the test's own thread takes the link's answers.
+class ThreadedLinkTest : public ::testing::Test {
+ protected:
+  // Waits until the link has done everything handed to it, running its continuations here.
+  void Drain() { ASSERT_TRUE(Pump.Drain(Link)); }
+  // Runs `job` with the client on the link thread and waits for it.
+  void OnLink(TLinkThread::TJob job) {
+    Link.Submit(std::move(job));
+    Drain();
+  }
+  void OpenLink() {
+    auto code = std::make_shared<std::uint32_t>(99);
+    OnLink([code](TFSUIPC& client) { *code = client.Open(0); });
+    ASSERT_EQ(*code, fsuipc::kCodeOk) << fsuipc::CodeName(*code);
+  }
+
+  TModuleEmulator Emulator;
+  TLoopbackTransport Transport{Emulator};
+  TLinkPump Pump;
+  TLinkThread Link{Transport, Pump.Poster()};
+};
+
 // A traffic controller on an open loopback link, without an ATC script, on a test clock.
-class ControllerTest : public LoopbackLinkTest {
+class ControllerTest : public ThreadedLinkTest {
  protected:
   ControllerTest() : ATC(&Link, "no-such-ATC.txt") {
     ATC.SetClock([this] { return NowDays; });
   }
   void SetUp() override { OpenLink(); }
+
+  // One poll, answered.
+  void Poll() {
+    ATC.Poll({});
+    Drain();
+  }
 
   void AdvanceSeconds(double seconds) { NowDays += seconds / 86400.0; }
 

@@ -48,7 +48,7 @@ TEST_P(OwnAircraftRoundTrip, ThePollTakesWhatTheSourcePublished) {
   snapshot.Own = c.Own;
   snapshot.SecondsOfDay = c.SecondsOfDay;
   Module.Publish(snapshot);
-  ATC.Poll();
+  Poll();
   EXPECT_EQ(ATC.Latitude, c.Own.LatitudeDeg);
   EXPECT_EQ(ATC.Longitude, c.Own.LongitudeDeg);
   EXPECT_NEAR(ATC.Altitude, c.Own.AltitudeFt, 1e-9);
@@ -59,7 +59,7 @@ TEST_P(OwnAircraftRoundTrip, ThePollTakesWhatTheSourcePublished) {
 
   // A simulator without the GPS values: the halves, decoded the console's way.
   ForgetGpsValues();
-  ATC.Poll();
+  Poll();
   EXPECT_NEAR(ATC.Latitude, c.Own.LatitudeDeg, 1e-7);
   EXPECT_NEAR(std::remainder(ATC.Longitude - c.Own.LongitudeDeg, 360.0), 0.0, 1e-7);
   EXPECT_EQ(ATC.Altitude, std::trunc(c.Own.AltitudeFt / wire::kFeetPerMetre))
@@ -94,7 +94,7 @@ TEST_F(WireRoundTrip, TrafficRecordsHoldWhatTheSourceListed) {
                                 0x2910};
   snapshot.Airborne[0].Supplement = {"PANC", "UHPP", 0, wire::kDesignatorNone};
   Module.PublishTraffic(snapshot.Ground, snapshot.Airborne);
-  ATC.Poll();
+  Poll();
 
   ASSERT_EQ(ATC.GetAircraftList().size(), 3u);
   const std::pair<const TTrafficListing*, int> listed[] = {
@@ -126,15 +126,16 @@ TEST_F(WireRoundTrip, DeleteCommandAndRunwayClosureSendTheSameRequest) {
   snapshot.Ground[5].Entry = {-4712, 49.49f, 11.07f, 0.0f, 0, "EWG2", trafficstate::kTaxiOut, 0x2175};
   snapshot.Ground[5].Supplement = {"EDDN", "EDDL", 28, wire::kDesignatorCenter};
   Module.PublishTraffic(snapshot.Ground, snapshot.Airborne);
-  ATC.Poll();
+  Poll();
 
   ATC.RemoveAircraft(TATC::SimIdOfKey(5000));
   ATC.RemoveAircraft(TATC::SimIdOfKey(std::numeric_limits<std::int32_t>::min()));
+  Drain();
   EXPECT_THAT(Source.Removed, ElementsAre(-5000, std::numeric_limits<std::int32_t>::min()));
 
   Source.Removed.clear();
   ATC.CloseRunway(28, "C");
-  ATC.Poll();
+  Poll();
   EXPECT_THAT(Source.Removed, ElementsAre(-4711)) << "only the aircraft that has not started to taxi";
   ATC.CloseRunway(28, "X");
   EXPECT_EQ(ATC.GetClosedDesignator(), wire::kDesignatorCenter) << "an unknown letter keeps the designator";
@@ -142,6 +143,7 @@ TEST_F(WireRoundTrip, DeleteCommandAndRunwayClosureSendTheSameRequest) {
 
 TEST_F(WireRoundTrip, AtcTextReachesTheSource) {
   EXPECT_EQ(ATC.SendATCMessage("DLH4TK RWY 28 CLEARED TO LAND"), "DLH4TK RWY 28 CLEARED TO LAND");
+  Drain();
   EXPECT_THAT(Source.Texts, ElementsAre("DLH4TK RWY 28 CLEARED TO LAND"));
   EXPECT_THAT(Source.Controls, ElementsAre(fsoffset::kMessageControlShow));
 }
@@ -151,7 +153,7 @@ TEST_F(WireRoundTrip, WeatherOfTheCentreAirportOrTheValuesKept) {
   TAirport eddn;
   eddn.ICAO = "EDDN";
   ATC.SetAirport(&eddn);
-  ATC.Poll();
+  Poll();
   EXPECT_THAT(Source.Asked, ElementsAre("EDDN"));
   EXPECT_EQ(ATC.GetPressure(), 1009);
   EXPECT_EQ(ATC.GetVisibility(), 7);
@@ -164,7 +166,7 @@ TEST_F(WireRoundTrip, WeatherOfTheCentreAirportOrTheValuesKept) {
   TAirport other;
   other.ICAO = "LOWW";
   ATC.SetAirport(&other);
-  ATC.Poll();
+  Poll();
   EXPECT_EQ(ATC.GetPressure(), 1009);
   EXPECT_EQ(ATC.GetWindSpeed(), 14);
   EXPECT_EQ(wire::WeatherStation(ATC.GetWeatherBlock().data()), "");

@@ -149,6 +149,8 @@ class TShortWaits final : public TFSUIPCTransport {
   }
   void Sleep(std::uint32_t ms) override { Inner.Sleep(ms < ShortSleepMs ? ms : ShortSleepMs); }
   std::uint64_t NowMs() override { return Inner.NowMs(); }
+  void Abandon() override { Inner.Abandon(); }
+  void Resume() override { Inner.Resume(); }
 
   std::uint32_t ShortTimeOutMs = 100;
   std::uint32_t ShortSleepMs = 10;
