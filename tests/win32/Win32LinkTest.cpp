@@ -204,7 +204,8 @@ TEST_F(Win32Link, AVanishedModuleIs12) {
   Short.Sends = 0;
   EXPECT_FALSE(link.Process(code));
   EXPECT_EQ(code, kCodeSendFailed) << CodeName(code);
-  EXPECT_EQ(Short.Sends, kSendAttempts);
+  // A window whose module ended never answers again: one send finds that out, no retries follow.
+  EXPECT_EQ(Short.Sends, 1);
   EXPECT_EQ(hour, 77u);
   EXPECT_TRUE(link.IsOpen());
   link.Close();
