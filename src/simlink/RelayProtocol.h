@@ -59,7 +59,13 @@ inline constexpr std::uint8_t kRelayDirection = 'R';
 //                        the request block up to and including its terminator, each read record
 //                        without its data area (the module fills it; the relay puts it back zeroed)
 // Answers from the relay:
-//   WindowFound payload: found (u32, 0 or 1)
+//   WindowFound payload: found (u32, 0 or 1), the module instance behind the window (u64): a number
+//                        that changes when another module serves in the window's place (for a module
+//                        that lives in the relay's process, when the relay starts again), so that a
+//                        client that connects again and meets another number knows its module is
+//                        gone. An exchange on a connection whose window question found an instance
+//                        that has gone since is answered "not delivered" with kErrorWindowGone,
+//                        without reaching the module.
 //   Exchanged   payload: delivered (u32), the module's result (u32), the system's error (u32), and
 //                        when delivered with success the replies: a form (u32) and either the data
 //                        areas of the read records in block order (ReadsOnly: the module left every
@@ -69,6 +75,7 @@ inline constexpr std::uint32_t kExchange = 2;
 inline constexpr std::uint32_t kWindowFound = 0x81;
 inline constexpr std::uint32_t kExchanged = 0x82;
 
+inline constexpr std::size_t kWindowFoundSize = 12;  // found, instance
 inline constexpr std::size_t kFrameHeaderSize = 8;
 inline constexpr std::size_t kExchangeHeaderSize = 8;   // class, time-out
 inline constexpr std::size_t kExchangedHeaderSize = 12;  // delivered, result, error

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "simlink/FSUIPCProtocol.h"
+#include "simlink/RelayCrypto.h"
 #include "simlink/TRelayChannel.h"
 #include "simlink/WireBytes.h"
 
@@ -49,6 +50,9 @@ struct TRelayServer::TConnection {
   std::uint64_t MessageSinceMs = 0;  // a frame began to arrive then
   std::uint64_t OutputSinceMs = 0;   // an answer has waited for the connection since then
   bool Closed = false;
+  // The module instance the last window question on this connection found.
+  bool InstanceKnown = false;
+  std::uint64_t Instance = 0;
 
   bool HasInput() const { return InPos < InEnd; }
 };
@@ -72,6 +76,11 @@ bool TRelayServer::Start(const std::string& address, std::uint16_t port, std::st
   if (Listener == kNoSocket) return false;
   BoundPort = LocalPort(Listener);
   StopRequested = false;
+  // A relay started anew serves as another module instance: its clients learn that they have to
+  // connect to their module again.
+  std::uint8_t id[8];
+  if (!RandomBytes(id, sizeof id)) wire::StoreU64(id, MonotonicMs() ^ (RelayId * 0x9E3779B97F4A7C15u));
+  RelayId = wire::LoadU64(id);
   return true;
 }
 
@@ -287,8 +296,12 @@ bool TRelayServer::Handle(TConnection& connection) {
     if (payload.size() != 4) return refuse("window request of " + std::to_string(payload.size()) + " bytes");
     const char* name = WindowClassName(wire::LoadU32(payload.data()));
     if (name == nullptr) return refuse("window request for an unknown class");
-    std::uint8_t found[4];
-    wire::StoreU32(found, Module.HasWindow(name) ? 1 : 0);
+    const bool there = Module.HasWindow(name);
+    connection.InstanceKnown = there;
+    connection.Instance = there ? ModuleInstance(name) : 0;
+    std::uint8_t found[kWindowFoundSize];
+    wire::StoreU32(found, there ? 1 : 0);
+    wire::StoreU64(found + 4, connection.Instance);
     connection.Channel.SendFrame(kWindowFound, found);
     ++Served;
     return true;
@@ -298,6 +311,14 @@ bool TRelayServer::Handle(TConnection& connection) {
   if (type != kExchange || !ParseExchangeRequest(payload.data(), payload.size(), Request, error)) {
     return refuse(type != kExchange ? "request of unknown type " + std::to_string(type) : error);
   }
+  if (connection.InstanceKnown && connection.Instance != ModuleInstance(WindowClassName(Request.WindowClass))) {
+    // The module this client found has gone; a newer one is not served under its name.
+    TSendOutcome gone;
+    gone.LastError = kErrorWindowGone;
+    connection.Channel.SendFrame(kExchanged, ExchangedPayload(gone, payload, nullptr, 0));
+    ++Served;
+    return true;
+  }
   std::vector<std::uint8_t>& block = Request.Block;
   const TSendOutcome outcome = Module.Exchange(WindowClassName(Request.WindowClass), block.data(), block.size(),
                                                std::min(Request.TimeOutMs, Limits.ExchangeMs));
@@ -305,6 +326,11 @@ bool TRelayServer::Handle(TConnection& connection) {
   connection.Channel.SendFrame(kExchanged, answer);
   ++Served;
   return true;
+}
+
+std::uint64_t TRelayServer::ModuleInstance(const std::string& windowClass) {
+  const std::uint64_t instance = Module.Instance(windowClass);
+  return instance != 0 ? instance : RelayId;
 }
 
 // --- TTransportRelayModule ---------------------------------------------------------------------
@@ -340,6 +366,20 @@ void TTransportRelayModule::ReleaseWindow() {
   WindowClass.clear();
 }
 
+std::uint64_t TTransportRelayModule::Instance(const std::string& windowClass) {
+  return HoldWindow(windowClass) ? static_cast<std::uint64_t>(Window) : 0;
+}
+
+bool TTransportRelayModule::HoldWindow(const std::string& windowClass) {
+  if (Window != 0 && windowClass != WindowClass) ReleaseWindow();
+  if (Window == 0) {
+    Window = Transport.FindModuleWindow(windowClass);
+    if (Window == 0) return false;
+    WindowClass = windowClass;
+  }
+  return true;
+}
+
 void TTransportRelayModule::ReleaseBlock() {
   if (Atom != 0) Transport.DeleteAtom(Atom);
   Atom = 0;
@@ -350,14 +390,9 @@ void TTransportRelayModule::ReleaseBlock() {
 }
 
 bool TTransportRelayModule::Prepare(const std::string& windowClass, std::uint32_t& error) {
-  if (Window != 0 && windowClass != WindowClass) ReleaseWindow();
-  if (Window == 0) {
-    Window = Transport.FindModuleWindow(windowClass);
-    if (Window == 0) {
-      error = kNoWindowError;
-      return false;
-    }
-    WindowClass = windowClass;
+  if (!HoldWindow(windowClass)) {
+    error = kNoWindowError;
+    return false;
   }
   if (Message == 0) Message = Transport.RegisterMessage(fsuipc::kMessageName);
   if (Message == 0) {

@@ -22,6 +22,10 @@ class TRelayModule {
   virtual ~TRelayModule() = default;
   // Whether the module's window of that class is there now.
   virtual bool HasWindow(const std::string& windowClass) = 0;
+  // A number that tells the module instance behind the window of that class which the exchanges go
+  // to, finding the window when none is held: another number, another module. 0 when there is no
+  // such window, or for a module that lives exactly as long as the relay.
+  virtual std::uint64_t Instance(const std::string& windowClass) = 0;
   // One exchange of a checked request block with the module's window of that class; on success the
   // block holds the module's reply.
   virtual TSendOutcome Exchange(const std::string& windowClass, std::uint8_t* block, std::size_t size,
@@ -69,6 +73,9 @@ class TRelayServer {
   std::size_t ClientCount() const;     // connections past their handshake
   std::size_t ConnectionCount() const { return Connections.size(); }
   std::uint64_t ServedRequests() const { return Served; }
+  // The module instance the relay answers window questions for that class with now: the module's
+  // own number, or the relay's when the module lives as long as the relay.
+  std::uint64_t ModuleInstance(const std::string& windowClass);
   std::uint64_t ClosedForFaults() const { return Faults; }
 
  private:
@@ -95,6 +102,7 @@ class TRelayServer {
   relay::TExchangeRequest Request;  // the request being served, its block while the module has it
   std::uint64_t Served = 0;
   std::uint64_t Faults = 0;
+  std::uint64_t RelayId = 0;  // new at every start
 };
 
 // A relay module over any transport of the client's seam (Win32 for the relay program, POSIX for the
@@ -110,8 +118,11 @@ class TTransportRelayModule final : public TRelayModule {
   bool HasWindow(const std::string& windowClass) override;
   TSendOutcome Exchange(const std::string& windowClass, std::uint8_t* block, std::size_t size,
                         std::uint32_t timeOutMs) override;
+  // The handle of the window held: the window of another module instance has another handle.
+  std::uint64_t Instance(const std::string& windowClass) override;
 
  private:
+  bool HoldWindow(const std::string& windowClass);
   bool Prepare(const std::string& windowClass, std::uint32_t& error);
   void ReleaseWindow();
   void ReleaseBlock();
@@ -136,6 +147,7 @@ class TEmulatorRelayModule final : public TRelayModule {
   bool HasWindow(const std::string& windowClass) override;
   TSendOutcome Exchange(const std::string& windowClass, std::uint8_t* block, std::size_t size,
                         std::uint32_t timeOutMs) override;
+  std::uint64_t Instance(const std::string&) override { return 0; }
 
  private:
   TModuleEmulator& Emulator;

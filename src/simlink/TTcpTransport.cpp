@@ -215,9 +215,13 @@ TTransportHandle TTcpTransport::FindModuleWindow(const std::string& windowClass)
     if (fresh || error == 0) break;
   }
   if (!asked) return 0;
-  const std::span<const std::uint8_t> answer = Channel->Payload();
-  const bool found = answer.size() == 4 && wire::LoadU32(answer.data()) == 1;
-  if (!found) {
+  TWindowAnswer answer;
+  if (!ReadWindowAnswer(answer)) {
+    Report("relay " + Host + ":" + std::to_string(Port) + ": an answer to the window question of the wrong size");
+    Disconnect();
+    return 0;
+  }
+  if (!answer.Found) {
     // The fallback window is the client's last question: without a window the relay's place is
     // given back.
     if (number == static_cast<std::uint32_t>(TWindowClass::Fallback)) {
@@ -228,8 +232,18 @@ TTransportHandle TTcpTransport::FindModuleWindow(const std::string& windowClass)
   }
   Report({});
   const TTransportHandle handle = NextHandle++;
-  Windows[handle] = number;
+  Windows[handle] = TWindow{number, answer.InstanceKnown, answer.Instance};
   return handle;
+}
+
+bool TTcpTransport::ReadWindowAnswer(TWindowAnswer& answer) const {
+  const std::span<const std::uint8_t> payload = Channel->Payload();
+  // A relay of the first version answers with the flag alone.
+  if (payload.size() != 4 && payload.size() != kWindowFoundSize) return false;
+  answer.Found = wire::LoadU32(payload.data()) == 1;
+  answer.InstanceKnown = payload.size() == kWindowFoundSize;
+  answer.Instance = answer.InstanceKnown ? wire::LoadU64(payload.data() + 4) : 0;
+  return true;
 }
 
 void TTcpTransport::ReleaseWindow(TTransportHandle window) {
@@ -295,8 +309,8 @@ void TTcpTransport::CloseMapping(TTransportHandle mapping) {
 TSendOutcome TTcpTransport::Send(TTransportHandle window, std::uint32_t message, std::uint16_t atom,
                                  std::uint32_t timeoutMs) {
   TSendOutcome outcome;
-  const auto windowClass = Windows.find(window);
-  if (windowClass == Windows.end()) {
+  const auto held = Windows.find(window);
+  if (held == Windows.end()) {
     outcome.LastError = kNoWindowError;
     return outcome;
   }
@@ -324,11 +338,29 @@ TSendOutcome TTcpTransport::Send(TTransportHandle window, std::uint32_t message,
   }
   const std::uint64_t deadline = MonotonicMs() + timeoutMs + kNetworkMarginMs;
   std::uint32_t error = 0;
-  if (!IsConnected() && !Connect(deadline, error)) {
-    outcome.LastError = error;
-    return outcome;
+  if (!IsConnected()) {
+    if (!Connect(deadline, error)) {
+      outcome.LastError = error;
+      return outcome;
+    }
+    // On a new connection: is the module the window was found with still there?
+    if (held->second.InstanceKnown) {
+      std::uint8_t question[4];
+      wire::StoreU32(question, held->second.Class);
+      if (!Ask(kFindWindow, question, kWindowFound, deadline, error)) {
+        outcome.LastError = error;
+        return outcome;
+      }
+      TWindowAnswer answer;
+      if (!ReadWindowAnswer(answer) || !answer.Found || !answer.InstanceKnown ||
+          answer.Instance != held->second.Instance) {
+        Report("relay " + Host + ":" + std::to_string(Port) + ": the simulator it reached before is gone");
+        outcome.LastError = kErrorWindowGone;
+        return outcome;
+      }
+    }
   }
-  const std::vector<std::uint8_t> request = ExchangePayload(windowClass->second, timeoutMs, block->Bytes.get(), used);
+  const std::vector<std::uint8_t> request = ExchangePayload(held->second.Class, timeoutMs, block->Bytes.get(), used);
   if (!Ask(kExchange, request, kExchanged, deadline, error)) {
     outcome.LastError = error;
     return outcome;

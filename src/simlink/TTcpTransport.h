@@ -23,7 +23,10 @@ namespace corvandel {
 // off reports a system error (code 12 after the attempts), one that does not answer within the
 // time-out a plain time-out (code 11); the next send connects again, so the link recovers when the
 // relay comes back. Abandon wakes a waiting send, sleep or connect through a wake socket; an exchange
-// cut short that way leaves the connection, which is made again for the next send.
+// cut short that way leaves the connection, which is made again for the next send. A send that has
+// to connect again first asks whether the module instance behind the window is still the one found:
+// when the relay (or the simulator it is part of) was restarted, or its module went away, the window
+// is gone (kErrorWindowGone) and the client connects to the new module as to a new simulator.
 class TTcpTransport final : public TFSUIPCTransport {
  public:
   // Time a send waits beyond the module's time-out for the network and the relay.
@@ -91,7 +94,22 @@ class TTcpTransport final : public TFSUIPCTransport {
   std::vector<std::uint8_t> In;  // In[InPos, InEnd) was received and not yet read by the channel
   std::size_t InPos = 0;
   std::size_t InEnd = 0;
-  std::map<TTransportHandle, std::uint32_t> Windows;  // handle -> window class number
+  struct TWindow {
+    std::uint32_t Class = 0;  // the window class number
+    // The module instance the relay found behind it (relays that do not tell leave it unknown).
+    bool InstanceKnown = false;
+    std::uint64_t Instance = 0;
+  };
+  // What the relay answered to a window question.
+  struct TWindowAnswer {
+    bool Found = false;
+    bool InstanceKnown = false;
+    std::uint64_t Instance = 0;
+  };
+  // Reads the answer to a window question; false when it is malformed.
+  bool ReadWindowAnswer(TWindowAnswer& answer) const;
+
+  std::map<TTransportHandle, TWindow> Windows;
   TTransportHandle NextHandle = 1;
   std::uint16_t NextAtom = 0xC000;
   std::map<std::uint16_t, std::string> Atoms;

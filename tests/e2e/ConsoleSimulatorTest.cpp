@@ -25,7 +25,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "console/TDeleteAircraftForm.h"
 #include "console/TMainForm.h"
@@ -35,7 +37,9 @@
 #include "radar/TDisplayFrame.h"
 #include "radar/TPaintBox.h"
 #include "radar/TRadarScreen.h"
+#include "simlink/RelayKeyFile.h"
 #include "simlink/TPosixTransport.h"
+#include "simlink/TTcpTransport.h"
 #include "traffic/TATC.h"
 #include "traffic/TAircraft.h"
 #include "traffic/TMessageForm.h"
@@ -65,10 +69,18 @@ class ConsoleWithSimulator : public ::testing::Test {
     }
     // The console's recordings go to a data folder of the test's own.
     qputenv("XDG_DATA_HOME", Folder.filePath(QStringLiteral("data")).toUtf8());
-    StartSimulator();
+    ASSERT_NO_FATAL_FAILURE(StartSimulator());
+    if (ThroughRelay) {
+      relay::TKey key{};
+      std::string error;
+      ASSERT_TRUE(relay::LoadKeyFile(KeyFile(), key, error)) << error;
+      Transport = std::make_unique<TTcpTransport>("127.0.0.1", RelayPort, key);
+    } else {
+      Transport = std::make_unique<TPosixTransport>(Sockets.Path);
+    }
     Previous = QDir::currentPath();
     QDir::setCurrent(Folder.path());
-    Form = std::make_unique<TMainForm>(Transport);
+    Form = std::make_unique<TMainForm>(*Transport);
     Form->show();
   }
 
@@ -77,11 +89,25 @@ class ConsoleWithSimulator : public ::testing::Test {
     QDir::setCurrent(Previous);
   }
 
+  // The simulator's relay key (made by its first start) when the console reaches it over the network.
+  std::string KeyFile() const { return Folder.filePath(QStringLiteral("relay.key")).toStdString(); }
+
   void StartSimulator() {
     const std::size_t from = Simulator.Lines.size();
-    ASSERT_TRUE(Simulator.Start({"--socket-dir", Sockets.Path, "--seed", "5", "--aircraft", "150", "--time",
-                                 "09:15", "--data", Folder.filePath("Airport.xml").toStdString()}));
-    ASSERT_FALSE(Simulator.WaitFor("ready ", [] {}, 30s, from).empty());
+    std::vector<std::string> args{"--socket-dir", Sockets.Path, "--seed", "5", "--aircraft", "150", "--time",
+                                  "09:15", "--data", Folder.filePath("Airport.xml").toStdString()};
+    if (ThroughRelay) {
+      // The same port again when the simulator starts again.
+      args.insert(args.end(), {"--listen", "127.0.0.1:" + std::to_string(RelayPort), "--key-file", KeyFile()});
+    }
+    ASSERT_TRUE(Simulator.Start(args));
+    const std::string ready = Simulator.WaitFor("ready ", [] {}, 30s, from);
+    ASSERT_FALSE(ready.empty());
+    if (ThroughRelay && RelayPort == 0) {
+      const std::size_t at = ready.find(" relay=127.0.0.1:");
+      ASSERT_NE(at, std::string::npos) << ready;
+      RelayPort = static_cast<std::uint16_t>(std::stoi(ready.substr(at + 17)));
+    }
     ASSERT_TRUE(Simulator.Send("weather EDDN qnh 1013 vis 10 temp 15 wind 270/12"));
     ASSERT_TRUE(Simulator.Send("com1 118.25"));
   }
@@ -115,6 +141,10 @@ class ConsoleWithSimulator : public ::testing::Test {
     return true;
   }
 
+  // Kills the simulator while the console shows its traffic, starts a new one and checks that the
+  // console connects to it by itself, hot keys included.
+  void RestartAndExpectConnectedAgain();
+
   // Lets the console's event loop run (timers, painting) for a while.
   static void Run(std::chrono::milliseconds span) { QTest::qWait(static_cast<int>(span.count())); }
 
@@ -131,8 +161,16 @@ class ConsoleWithSimulator : public ::testing::Test {
   QString Previous;
   TSimulatorProcess Simulator;
   TMessageRecorder Recorder;
-  TPosixTransport Transport{Sockets.Path};
+  // The console reaches the simulator over the network relay instead of the local socket.
+  bool ThroughRelay = false;
+  std::uint16_t RelayPort = 0;
+  std::unique_ptr<TFSUIPCTransport> Transport;
   std::unique_ptr<TMainForm> Form;
+};
+
+class ConsoleWithSimulatorThroughRelay : public ConsoleWithSimulator {
+ protected:
+  ConsoleWithSimulatorThroughRelay() { ThroughRelay = true; }
 };
 
 TEST_F(ConsoleWithSimulator, TrafficStatusRemovalMessagesAndPilotKeys) {
@@ -355,6 +393,16 @@ TEST_F(ConsoleWithSimulator, ASlowSimulatorLeavesTheConsoleLiveAndDisconnectActs
 // The simulator dies and a new one starts: the console says so at once, marks its clock, and when
 // the new simulator is there runs the whole connect sequence again by itself, hot keys included.
 TEST_F(ConsoleWithSimulator, ARestartedSimulatorIsConnectedAgainWithVersionCheckAndHotKeys) {
+  RestartAndExpectConnectedAgain();
+}
+
+// The same over the network relay, which the simulator brings along: the console tells the new
+// simulator from the old one although it reaches both at the same address.
+TEST_F(ConsoleWithSimulatorThroughRelay, ARestartedSimulatorIsConnectedAgainWithVersionCheckAndHotKeys) {
+  RestartAndExpectConnectedAgain();
+}
+
+void ConsoleWithSimulator::RestartAndExpectConnectedAgain() {
   const TMainFormProbe ui(*Form);
   ASSERT_NO_FATAL_FAILURE(ConnectAndWaitForTraffic());
   ASSERT_NE(MessageForm, nullptr);
@@ -366,7 +414,7 @@ TEST_F(ConsoleWithSimulator, ARestartedSimulatorIsConnectedAgainWithVersionCheck
 
   const std::size_t before = Simulator.Lines.size();
   ASSERT_NO_FATAL_FAILURE(StartSimulator());
-  EXPECT_FALSE(WaitForEvent("client-connected", before).empty());
+  EXPECT_FALSE(WaitForEvent(ThroughRelay ? "relay text=authenticated" : "client-connected", before).empty());
   EXPECT_FALSE(WaitForEvent("hotkey-registered slot=1 code=57", before).empty());
   EXPECT_TRUE(RunUntil([&] { return ui.LinkState()->text().startsWith(QStringLiteral("Simulator restarted; connected at ")); }, 10s))
       << ui.LinkState()->text().toStdString();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "RelayTestSupport.h"
@@ -32,6 +33,7 @@ class TSwitchableModule final : public TRelayModule {
 
   explicit TSwitchableModule(TRelayModule& inner) : Inner(inner) {}
   bool HasWindow(const std::string& windowClass) override { return Inner.HasWindow(windowClass); }
+  std::uint64_t Instance(const std::string& windowClass) override { return Inner.Instance(windowClass); }
   TSendOutcome Exchange(const std::string& windowClass, std::uint8_t* block, std::size_t size,
                         std::uint32_t timeOutMs) override {
     TSendOutcome outcome;
@@ -289,6 +291,92 @@ TEST_F(RelayServerTest, AbandonEndsAWaitingSendAndSleepAndResumeGoesOn) {
   EXPECT_TRUE(next.Delivered) << transport.LastProblem();
   EXPECT_EQ(next.Result, kModuleSuccess);
   transport.ReleaseWindow(window);
+}
+
+// A client of the relay at the transport's level: the module's window and a block holding one read
+// of the local hour.
+struct THourExchange {
+  THourExchange(std::uint16_t port, const relay::TKey& key, std::uint32_t sequence)
+      : Transport("127.0.0.1", port, key) {
+    Window = Transport.FindModuleWindow(kModuleWindowClass);
+    Atom = Transport.AddAtom(MappingName(1, sequence));
+    TTransportHandle mapping = 0;
+    if (Transport.CreateMapping(MappingName(1, sequence), kBlockSize, mapping) != TMappingStatus::Created) return;
+    std::uint8_t* view = Transport.MapView(mapping);
+    StoreU32(view, kReadKind);
+    StoreU32(view + 4, fsoffset::kLocalHour);
+    StoreU32(view + 8, 1);
+    StoreU32(view + 12, 0);
+    StoreU32(view + 17, kEndKind);
+  }
+  TSendOutcome Send() { return Transport.Send(Window, Transport.RegisterMessage(kMessageName), Atom, 2000); }
+
+  TTcpTransport Transport;
+  TTransportHandle Window = 0;
+  std::uint16_t Atom = 0;
+};
+
+// Another module in the place of the one a client found: its window is gone (kErrorWindowGone, which
+// the client does not retry) on the connection it has and on a new one, whether the relay ran on or
+// was restarted meanwhile; a client that looks again finds the new module. (A relay restarted in
+// front of the same module serves on: see ARelayThatIsGone... above.)
+TEST_F(RelayServerTest, AModuleReplacedBehindTheRelayLeavesTheWindowAClientFoundGone) {
+  THourExchange kept(Port, Key, 3);
+  THourExchange reconnecting(Port, Key, 4);
+  ASSERT_NE(kept.Window, 0u) << kept.Transport.LastProblem();
+  ASSERT_NE(reconnecting.Window, 0u) << reconnecting.Transport.LastProblem();
+  ASSERT_TRUE(kept.Send().Delivered) << kept.Transport.LastProblem();
+  ASSERT_TRUE(reconnecting.Send().Delivered) << reconnecting.Transport.LastProblem();
+
+  Loopback.ReplaceModule();
+  EXPECT_EQ(kept.Send().LastError, kErrorWindowGone);
+  EXPECT_EQ(kept.Send().LastError, kErrorWindowGone) << "stays gone";
+
+  StopServer();
+  Server = std::make_unique<TRelayServer>(Switch, Key, [](const std::string&) {}, Limits);
+  StartServer(Port);
+  EXPECT_FALSE(reconnecting.Send().Delivered) << "the connection it had broke";
+  EXPECT_EQ(reconnecting.Send().LastError, kErrorWindowGone) << reconnecting.Transport.LastProblem();
+
+  THourExchange fresh(Port, Key, 5);
+  ASSERT_NE(fresh.Window, 0u) << fresh.Transport.LastProblem();
+  EXPECT_TRUE(fresh.Send().Delivered) << fresh.Transport.LastProblem();
+}
+
+// A relay whose module lives in its own process (the stand-in simulator's listener) is a new module
+// each time it starts: a client that connects again after the restart finds its window gone.
+TEST(RelayWithItsOwnModule, IsANewModuleWhenItStartsAgain) {
+  TModuleEmulator emulator;
+  FillPattern(emulator);
+  std::mutex lock;
+  TEmulatorRelayModule module(emulator, lock);
+  const relay::TKey key = MakeKey(9);
+  const auto serve = [&](std::uint16_t port, std::unique_ptr<TRelayServer>& server, std::thread& thread) {
+    server = std::make_unique<TRelayServer>(module, key, [](const std::string&) {});
+    std::string error;
+    ASSERT_TRUE(server->Start("127.0.0.1", port, error)) << error;
+    thread = std::thread([&server] { server->Run(); });
+  };
+  const auto stop = [](std::unique_ptr<TRelayServer>& server, std::thread& thread) {
+    server->RequestStop();
+    thread.join();
+    server->Stop();
+  };
+  std::unique_ptr<TRelayServer> server;
+  std::thread thread;
+  ASSERT_NO_FATAL_FAILURE(serve(0, server, thread));
+  const std::uint16_t port = server->Port();
+  THourExchange client(port, key, 6);
+  ASSERT_NE(client.Window, 0u) << client.Transport.LastProblem();
+  ASSERT_TRUE(client.Send().Delivered) << client.Transport.LastProblem();
+
+  stop(server, thread);
+  EXPECT_FALSE(client.Send().Delivered) << "nobody listens";
+  ASSERT_NO_FATAL_FAILURE(serve(port, server, thread));
+  EXPECT_EQ(client.Send().LastError, kErrorWindowGone) << client.Transport.LastProblem();
+  THourExchange fresh(port, key, 7);
+  EXPECT_TRUE(fresh.Send().Delivered) << fresh.Transport.LastProblem();
+  stop(server, thread);
 }
 
 TEST_F(RelayServerTest, ClientsPastTheLimitAreTurnedAwayAndTheOthersGoOn) {

@@ -117,7 +117,10 @@ TEST_P(RelayUnderWineBadClients, AreClosedAndLoggedWhileAnHonestClientGoesOnUnha
 INSTANTIATE_TEST_SUITE_P(Wine, RelayUnderWineBadClients, ::testing::ValuesIn(BadClientCases()),
                          [](const ::testing::TestParamInfo<TBadClientCase>& param) { return param.param.Name; });
 
-TEST_F(RelayUnderWine, AModuleThatGoesAwayIs12ThroughTheRelayAndTheLinkComesBackWithIt) {
+// A module that goes away is 12 through the relay; the module started in its place has a window of
+// its own, which the old link does not take for its module's: the client connects to it anew (as the
+// console does by itself), and then the poll goes through.
+TEST_F(RelayUnderWine, AModuleThatGoesAwayIs12ThroughTheRelayAndItsSuccessorIsReachedAnew) {
   THonestPoller console("127.0.0.1", Port, Key);
   ASSERT_TRUE(console.Open()) << console.Problem;
   Module->Kill();
@@ -128,6 +131,9 @@ TEST_F(RelayUnderWine, AModuleThatGoesAwayIs12ThroughTheRelayAndTheLinkComesBack
 
   Module = std::make_unique<TWineProcess>();
   ASSERT_TRUE(Module->Start("win32_module_emulator.exe", {"--pattern"}, "ready"));
+  EXPECT_FALSE(PollPatternTables(console.Link, problem)) << "the old window's module is gone";
+  console.Link.Close();
+  ASSERT_TRUE(console.Open()) << console.Problem;
   EXPECT_TRUE(PollPatternTables(console.Link, problem)) << problem;
 }
 
