@@ -385,16 +385,13 @@ CORVANDEL_XML_HOT TTagWindow LoadTagWindow(const unsigned char* d, TIndex base) 
   return w;
 }
 
-// Bit k set when an odd number of bits 0 to k are set.
-inline std::uint64_t PrefixXor(std::uint64_t x) {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
-}
+// Hides a value's origin from the compiler, so that code using it does not wait for the
+// computation the value was checked against.
+#if defined(__GNUC__)
+#define CORVANDEL_XML_OPAQUE(x) asm volatile("" : "+r"(x))
+#else
+#define CORVANDEL_XML_OPAQUE(x) ((void)0)
+#endif
 
 // Bits 0 to k.
 inline std::uint64_t BitsThrough(unsigned k) {
@@ -407,12 +404,21 @@ inline std::uint64_t BitsThrough(unsigned k) {
 // apart only when its layout is checked as a whole; anything else, and the end of the text, is left
 // to ReadAttributes from the start of the segment concerned. Every window starts at a space outside
 // quotes, so the quote state within it is known from its own bytes.
+// The tags of sibling elements tend to have the same length: when the tag ends where guess (the
+// length of the last tag read) says, the position handed back is worked out from the guess, so that
+// the reader goes on to the next tag without waiting for the bytes to be searched.
 [[gnu::noinline]] TIndex ReadAttributesByWindow(const unsigned char* d, TIndex base, TIndex last,
-                                                TPropertySink& sink, bool& sawLt) {
+                                                TPropertySink& sink, bool& sawLt, TIndex guess) {
   const char* text = reinterpret_cast<const char*>(d);
+  TIndex guessedGt = base + guess;
   while (base + kTagWindow - 1 <= last) {
     const TTagWindow w = LoadTagWindow(d, base);
-    const std::uint64_t inside = PrefixXor(w.Quote);  // from an opening quote up to its closing one
+    // From an opening quote up to its closing one: in the usual layout the opening quotes are the
+    // ones right after "=", and each closing quote minus its opening one sets the bits between.
+    // Checked below against the quotes themselves: the one mask whose bit changes are exactly the
+    // quotes is the quote state.
+    const std::uint64_t opening = w.Quote & (w.Eq << 1);
+    const std::uint64_t inside = (w.Quote ^ opening) - opening;
     // The first "<" or ">" of the window, quoted or not: a quoted one stops the window below. Taken
     // from the raw bits, the position of the tag's end does not wait for the quote state, so the
     // reader can go on to the next tag while the checks are still being worked out.
@@ -427,7 +433,10 @@ inline std::uint64_t BitsThrough(unsigned k) {
     }
     const std::uint64_t opens = w.Quote & inside & span;
     const std::uint64_t closes = w.Quote & ~inside & span;
-    if ((w.Angle & inside & span) != 0 || (w.Eq & ~inside & span) != opens >> 1) break;
+    if ((inside ^ (inside << 1)) != w.Quote || (w.Angle & inside & span) != 0 ||
+        (w.Eq & ~inside & span) != opens >> 1) {
+      break;
+    }
     // Spaces exactly at the start and after each closing quote, except the one that ">" or "/>"
     // follows.
     std::uint64_t expectedSpaces = (std::uint64_t{1} | (closes << 1)) & span;
@@ -464,7 +473,13 @@ inline std::uint64_t BitsThrough(unsigned k) {
       segment = close + 2;
     }
     sink.End = end;
-    if (gt >= 0) return gt;
+    if (gt >= 0) {
+      if (gt == guessedGt) {
+        CORVANDEL_XML_OPAQUE(guessedGt);
+        return guessedGt;
+      }
+      return gt;
+    }
     base += 63 - std::countl_zero(span);
   }
   return ReadAttributes(d, base + 1, last, sink, sawLt);
@@ -570,6 +585,7 @@ bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex la
   };
 
   TIndex i = first;
+  TIndex tagLength = 0;  // of the last start tag read by window, from the end of its name
   while (i <= last) {
     // Text up to the next "<": mostly a line break and indentation.
     TIndex lt = FindFirst(d, i, last, [](std::uint8_t k) { return !(k & kXMLClsSkip); });
@@ -630,12 +646,13 @@ bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex la
       if (terminator != '>') {
         TPropertySink sink(*builder.Arena, d);
 #ifdef CORVANDEL_XML_SSE2
-        gt = terminator == ' ' ? ReadAttributesByWindow(d, p, last, sink, sawLt)
+        gt = terminator == ' ' ? ReadAttributesByWindow(d, p, last, sink, sawLt, tagLength)
                                : ReadAttributes(d, p + 1, last, sink, sawLt);
 #else
         gt = ReadAttributes(d, p + 1, last, sink, sawLt);
 #endif
         if (gt >= 0) sink.Finish(TXMLParser::PropsOf(*element));
+        tagLength = gt - p;
       }
       if (gt < 0) builder.DropLast();
     } else if (terminator != '>') {
