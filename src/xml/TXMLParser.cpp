@@ -55,11 +55,10 @@ struct TOpenElement {
   bool Tainted;      // something inside could hide or fake its end tag
 };
 
+// What tells names apart before their bytes are compared: the first and the last byte (names are
+// never empty).
 std::uint32_t NameHash(const unsigned char* d, TIndex begin, std::uint32_t len) {
-  std::uint32_t h = 2166136261u;
-  for (std::uint32_t k = 0; k < len; ++k)
-    h = (h ^ d[begin + k]) * 16777619u;
-  return h;
+  return d[begin] | (std::uint32_t{d[begin + len - 1]} << 8);
 }
 
 // Makes bytes [begin, end) without leading and trailing cSkipChars the element's value, unless
@@ -210,7 +209,7 @@ class TPropertySink {
   TPropertySink(TXMLArena& arena, const unsigned char* d) : Arena(arena), Text(reinterpret_cast<const char*>(d)) {
     std::size_t room = 0;
     Begin = End = Arena.Reserve<TXMLProperty>(4, room);
-    Limit = Begin + room;
+    Limit = Arena.RoomEnd();
   }
   TPropertySink(const TPropertySink&) = delete;
   TPropertySink& operator=(const TPropertySink&) = delete;
@@ -223,7 +222,7 @@ class TPropertySink {
   // value's doubled double quotes taken as one when doubled is set.
   CORVANDEL_XML_HOT void Add(TIndex nameBegin, TIndex nameEnd, TIndex valueBegin, TIndex valueEnd,
                              bool doubled, const unsigned char* d) {
-    if (End == Limit) Move();
+    if (Room(End) == 0) Move();
     const std::string_view name(Text + nameBegin, static_cast<std::size_t>(nameEnd - nameBegin));
     if (!doubled) {
       TXMLParser::PlaceProperty(End, name,
@@ -252,14 +251,18 @@ class TPropertySink {
       TXMLParser::MoveProperty(fresh + k, Begin[k]);
     Begin = fresh;
     End = fresh + n;
-    Limit = fresh + room;
+    Limit = Arena.RoomEnd();
+  }
+  // How many more properties fit after end.
+  std::size_t Room(const TXMLProperty* end) const {
+    return static_cast<std::size_t>(Limit - reinterpret_cast<const unsigned char*>(end)) / sizeof(TXMLProperty);
   }
 
-  // The properties constructed so far are Begin to End, in room up to Limit. Code that constructs
-  // properties itself keeps End in a local while it cannot throw, and stores it back.
+  // The properties constructed so far are Begin to End, in room that ends at Limit. Code that
+  // constructs properties itself keeps End in a local while it cannot throw, and stores it back.
   TXMLProperty* Begin;
   TXMLProperty* End;
-  TXMLProperty* Limit;
+  const unsigned char* Limit;
 
  private:
   TXMLArena& Arena;
@@ -454,7 +457,7 @@ inline std::uint64_t BitsThrough(unsigned k) {
     TIndex segment = base + 1;
     TXMLProperty* end = sink.End;
     // A window holds at most kTagWindow / 4 segments (NAME="" and a space at the least).
-    const bool room = sink.Limit - end >= static_cast<std::ptrdiff_t>(kTagWindow / 4);
+    const bool room = sink.Room(end) >= kTagWindow / 4;
     while (quotes != 0) {
       const TIndex open = base + std::countr_zero(quotes);
       quotes &= quotes - 1;
