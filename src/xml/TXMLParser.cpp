@@ -396,6 +396,22 @@ CORVANDEL_XML_HOT TTagWindow LoadTagWindow(const unsigned char* d, TIndex base) 
 #define CORVANDEL_XML_OPAQUE(x) ((void)0)
 #endif
 
+// The index of the lowest and of the highest set bit of x, which is not 0.
+inline unsigned LowestBit(std::uint64_t x) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(x));
+#else
+  return static_cast<unsigned>(std::countr_zero(x));
+#endif
+}
+inline unsigned HighestBit(std::uint64_t x) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(63 - __builtin_clzll(x));
+#else
+  return static_cast<unsigned>(63 - std::countl_zero(x));
+#endif
+}
+
 // Bits 0 to k.
 inline std::uint64_t BitsThrough(unsigned k) {
   return ~std::uint64_t{0} >> (63 - k);
@@ -429,10 +445,10 @@ inline std::uint64_t BitsThrough(unsigned k) {
     const std::uint64_t spaces = w.Space & ~inside;
     std::uint64_t span;  // the bits read from this window: through the ">" or the last space
     if (angles != 0) {
-      span = BitsThrough(static_cast<unsigned>(std::countr_zero(angles)));
+      span = BitsThrough(LowestBit(angles));
     } else {
       if ((spaces & ~std::uint64_t{1}) == 0) break;  // one segment longer than the window
-      span = BitsThrough(static_cast<unsigned>(63 - std::countl_zero(spaces)));
+      span = BitsThrough(HighestBit(spaces));
     }
     const std::uint64_t opens = w.Quote & inside & span;
     const std::uint64_t closes = w.Quote & ~inside & span;
@@ -445,8 +461,8 @@ inline std::uint64_t BitsThrough(unsigned k) {
     std::uint64_t expectedSpaces = (std::uint64_t{1} | (closes << 1)) & span;
     TIndex gt = -1;
     if (angles != 0) {
-      const unsigned end = static_cast<unsigned>(std::countr_zero(angles));
-      const unsigned tail = closes != 0 ? 64 - static_cast<unsigned>(std::countl_zero(closes)) : 1;
+      const unsigned end = LowestBit(angles);
+      const unsigned tail = closes != 0 ? HighestBit(closes) + 1 : 1;
       gt = base + end;
       if (d[gt] != '>' || !(end == tail || (end == tail + 1 && d[base + tail] == '/'))) break;
       expectedSpaces &= ~(std::uint64_t{1} << tail);
@@ -459,9 +475,9 @@ inline std::uint64_t BitsThrough(unsigned k) {
     // A window holds at most kTagWindow / 4 segments (NAME="" and a space at the least).
     const bool room = sink.Room(end) >= kTagWindow / 4;
     while (quotes != 0) {
-      const TIndex open = base + std::countr_zero(quotes);
+      const TIndex open = base + LowestBit(quotes);
       quotes &= quotes - 1;
-      const TIndex close = base + std::countr_zero(quotes);
+      const TIndex close = base + LowestBit(quotes);  // every quote opened is closed in span
       quotes &= quotes - 1;
       const auto nameLength = static_cast<std::size_t>(open - 1 - segment);
       const auto valueLength = static_cast<std::size_t>(close - open - 1);
@@ -483,7 +499,7 @@ inline std::uint64_t BitsThrough(unsigned k) {
       }
       return gt;
     }
-    base += 63 - std::countl_zero(span);
+    base += HighestBit(span);
   }
   return ReadAttributes(d, base + 1, last, sink, sawLt);
 }
