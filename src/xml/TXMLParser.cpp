@@ -255,7 +255,8 @@ class TPropertySink {
   }
   // How many more properties fit after end.
   std::size_t Room(const TXMLProperty* end) const {
-    return static_cast<std::size_t>(Limit - reinterpret_cast<const unsigned char*>(end)) / sizeof(TXMLProperty);
+    const auto bytes = static_cast<std::size_t>(Limit - reinterpret_cast<const unsigned char*>(end));
+    return bytes / sizeof(TXMLProperty);
   }
 
   // The properties constructed so far are Begin to End, in room that ends at Limit. Code that
