@@ -234,6 +234,11 @@ class TPropertySink {
     }
     ++End;
   }
+  // Add for a plain value, kept out of the code around it, which rarely needs it.
+  [[gnu::noinline]] void AddCold(TIndex nameBegin, TIndex nameEnd, TIndex valueBegin, TIndex valueEnd,
+                                 const unsigned char* d) {
+    Add(nameBegin, nameEnd, valueBegin, valueEnd, false, d);
+  }
   void Finish(TXMLList<TXMLProperty>& props) {
     const auto n = static_cast<std::size_t>(End - Begin);
     if (n == 0) return;
@@ -484,7 +489,7 @@ inline std::uint64_t BitsThrough(unsigned k) {
       const auto valueLength = static_cast<std::size_t>(close - open - 1);
       if (!room) {
         sink.End = end;
-        sink.Add(segment, open - 1, open + 1, close, false, d);
+        sink.AddCold(segment, open - 1, open + 1, close, d);
         end = sink.End;
       } else {
         TXMLParser::PlaceShortProperty(end, text + segment, nameLength, text + open + 1, valueLength);
