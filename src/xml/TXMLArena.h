@@ -41,6 +41,8 @@ class TXMLArena {
     room = static_cast<std::size_t>(Limit - Cursor) / sizeof(T);
     return reinterpret_cast<T*>(Cursor);
   }
+  // The end of the free room.
+  const unsigned char* RoomEnd() const { return Limit; }
   // Takes the reserved room up to end.
   void Commit(const void* end) { Cursor = static_cast<unsigned char*>(const_cast<void*>(end)); }
   // Keeps the document's bytes until the arena is freed.

@@ -55,11 +55,10 @@ struct TOpenElement {
   bool Tainted;      // something inside could hide or fake its end tag
 };
 
+// What tells names apart before their bytes are compared: the first and the last byte (names are
+// never empty).
 std::uint32_t NameHash(const unsigned char* d, TIndex begin, std::uint32_t len) {
-  std::uint32_t h = 2166136261u;
-  for (std::uint32_t k = 0; k < len; ++k)
-    h = (h ^ d[begin + k]) * 16777619u;
-  return h;
+  return d[begin] | (std::uint32_t{d[begin + len - 1]} << 8);
 }
 
 // Makes bytes [begin, end) without leading and trailing cSkipChars the element's value, unless
@@ -210,7 +209,7 @@ class TPropertySink {
   TPropertySink(TXMLArena& arena, const unsigned char* d) : Arena(arena), Text(reinterpret_cast<const char*>(d)) {
     std::size_t room = 0;
     Begin = End = Arena.Reserve<TXMLProperty>(4, room);
-    Limit = Begin + room;
+    Limit = Arena.RoomEnd();
   }
   TPropertySink(const TPropertySink&) = delete;
   TPropertySink& operator=(const TPropertySink&) = delete;
@@ -223,7 +222,7 @@ class TPropertySink {
   // value's doubled double quotes taken as one when doubled is set.
   CORVANDEL_XML_HOT void Add(TIndex nameBegin, TIndex nameEnd, TIndex valueBegin, TIndex valueEnd,
                              bool doubled, const unsigned char* d) {
-    if (End == Limit) Move();
+    if (Room(End) == 0) Move();
     const std::string_view name(Text + nameBegin, static_cast<std::size_t>(nameEnd - nameBegin));
     if (!doubled) {
       TXMLParser::PlaceProperty(End, name,
@@ -234,6 +233,11 @@ class TPropertySink {
       TXMLParser::PlaceProperty(End, name, std::move(value));
     }
     ++End;
+  }
+  // Add for a plain value, kept out of the code around it, which rarely needs it.
+  [[gnu::noinline]] void AddCold(TIndex nameBegin, TIndex nameEnd, TIndex valueBegin, TIndex valueEnd,
+                                 const unsigned char* d) {
+    Add(nameBegin, nameEnd, valueBegin, valueEnd, false, d);
   }
   void Finish(TXMLList<TXMLProperty>& props) {
     const auto n = static_cast<std::size_t>(End - Begin);
@@ -252,14 +256,19 @@ class TPropertySink {
       TXMLParser::MoveProperty(fresh + k, Begin[k]);
     Begin = fresh;
     End = fresh + n;
-    Limit = fresh + room;
+    Limit = Arena.RoomEnd();
+  }
+  // How many more properties fit after end.
+  std::size_t Room(const TXMLProperty* end) const {
+    const auto bytes = static_cast<std::size_t>(Limit - reinterpret_cast<const unsigned char*>(end));
+    return bytes / sizeof(TXMLProperty);
   }
 
-  // The properties constructed so far are Begin to End, in room up to Limit. Code that constructs
-  // properties itself keeps End in a local while it cannot throw, and stores it back.
+  // The properties constructed so far are Begin to End, in room that ends at Limit. Code that
+  // constructs properties itself keeps End in a local while it cannot throw, and stores it back.
   TXMLProperty* Begin;
   TXMLProperty* End;
-  TXMLProperty* Limit;
+  const unsigned char* Limit;
 
  private:
   TXMLArena& Arena;
@@ -385,15 +394,28 @@ CORVANDEL_XML_HOT TTagWindow LoadTagWindow(const unsigned char* d, TIndex base) 
   return w;
 }
 
-// Bit k set when an odd number of bits 0 to k are set.
-inline std::uint64_t PrefixXor(std::uint64_t x) {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
+// Hides a value's origin from the compiler, so that code using it does not wait for the
+// computation the value was checked against.
+#if defined(__GNUC__)
+#define CORVANDEL_XML_OPAQUE(x) asm volatile("" : "+r"(x))
+#else
+#define CORVANDEL_XML_OPAQUE(x) ((void)0)
+#endif
+
+// The index of the lowest and of the highest set bit of x, which is not 0.
+inline unsigned LowestBit(std::uint64_t x) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(x));
+#else
+  return static_cast<unsigned>(std::countr_zero(x));
+#endif
+}
+inline unsigned HighestBit(std::uint64_t x) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(63 - __builtin_clzll(x));
+#else
+  return static_cast<unsigned>(63 - std::countl_zero(x));
+#endif
 }
 
 // Bits 0 to k.
@@ -407,12 +429,21 @@ inline std::uint64_t BitsThrough(unsigned k) {
 // apart only when its layout is checked as a whole; anything else, and the end of the text, is left
 // to ReadAttributes from the start of the segment concerned. Every window starts at a space outside
 // quotes, so the quote state within it is known from its own bytes.
+// The tags of sibling elements tend to have the same length: when the tag ends where guess (the
+// length of the last tag read) says, the position handed back is worked out from the guess, so that
+// the reader goes on to the next tag without waiting for the bytes to be searched.
 [[gnu::noinline]] TIndex ReadAttributesByWindow(const unsigned char* d, TIndex base, TIndex last,
-                                                TPropertySink& sink, bool& sawLt) {
+                                                TPropertySink& sink, bool& sawLt, TIndex guess) {
   const char* text = reinterpret_cast<const char*>(d);
+  TIndex guessedGt = base + guess;
   while (base + kTagWindow - 1 <= last) {
     const TTagWindow w = LoadTagWindow(d, base);
-    const std::uint64_t inside = PrefixXor(w.Quote);  // from an opening quote up to its closing one
+    // From an opening quote up to its closing one: in the usual layout the opening quotes are the
+    // ones right after "=", and each closing quote minus its opening one sets the bits between.
+    // Checked below against the quotes themselves: the one mask whose bit changes are exactly the
+    // quotes is the quote state.
+    const std::uint64_t opening = w.Quote & (w.Eq << 1);
+    const std::uint64_t inside = (w.Quote ^ opening) - opening;
     // The first "<" or ">" of the window, quoted or not: a quoted one stops the window below. Taken
     // from the raw bits, the position of the tag's end does not wait for the quote state, so the
     // reader can go on to the next tag while the checks are still being worked out.
@@ -420,21 +451,24 @@ inline std::uint64_t BitsThrough(unsigned k) {
     const std::uint64_t spaces = w.Space & ~inside;
     std::uint64_t span;  // the bits read from this window: through the ">" or the last space
     if (angles != 0) {
-      span = BitsThrough(static_cast<unsigned>(std::countr_zero(angles)));
+      span = BitsThrough(LowestBit(angles));
     } else {
       if ((spaces & ~std::uint64_t{1}) == 0) break;  // one segment longer than the window
-      span = BitsThrough(static_cast<unsigned>(63 - std::countl_zero(spaces)));
+      span = BitsThrough(HighestBit(spaces));
     }
     const std::uint64_t opens = w.Quote & inside & span;
     const std::uint64_t closes = w.Quote & ~inside & span;
-    if ((w.Angle & inside & span) != 0 || (w.Eq & ~inside & span) != opens >> 1) break;
+    if ((inside ^ (inside << 1)) != w.Quote || (w.Angle & inside & span) != 0 ||
+        (w.Eq & ~inside & span) != opens >> 1) {
+      break;
+    }
     // Spaces exactly at the start and after each closing quote, except the one that ">" or "/>"
     // follows.
     std::uint64_t expectedSpaces = (std::uint64_t{1} | (closes << 1)) & span;
     TIndex gt = -1;
     if (angles != 0) {
-      const unsigned end = static_cast<unsigned>(std::countr_zero(angles));
-      const unsigned tail = closes != 0 ? 64 - static_cast<unsigned>(std::countl_zero(closes)) : 1;
+      const unsigned end = LowestBit(angles);
+      const unsigned tail = closes != 0 ? HighestBit(closes) + 1 : 1;
       gt = base + end;
       if (d[gt] != '>' || !(end == tail || (end == tail + 1 && d[base + tail] == '/'))) break;
       expectedSpaces &= ~(std::uint64_t{1} << tail);
@@ -445,17 +479,17 @@ inline std::uint64_t BitsThrough(unsigned k) {
     TIndex segment = base + 1;
     TXMLProperty* end = sink.End;
     // A window holds at most kTagWindow / 4 segments (NAME="" and a space at the least).
-    const bool room = sink.Limit - end >= static_cast<std::ptrdiff_t>(kTagWindow / 4);
+    const bool room = sink.Room(end) >= kTagWindow / 4;
     while (quotes != 0) {
-      const TIndex open = base + std::countr_zero(quotes);
+      const TIndex open = base + LowestBit(quotes);
       quotes &= quotes - 1;
-      const TIndex close = base + std::countr_zero(quotes);
+      const TIndex close = base + LowestBit(quotes);  // every quote opened is closed in span
       quotes &= quotes - 1;
       const auto nameLength = static_cast<std::size_t>(open - 1 - segment);
       const auto valueLength = static_cast<std::size_t>(close - open - 1);
       if (!room) {
         sink.End = end;
-        sink.Add(segment, open - 1, open + 1, close, false, d);
+        sink.AddCold(segment, open - 1, open + 1, close, d);
         end = sink.End;
       } else {
         TXMLParser::PlaceShortProperty(end, text + segment, nameLength, text + open + 1, valueLength);
@@ -464,8 +498,14 @@ inline std::uint64_t BitsThrough(unsigned k) {
       segment = close + 2;
     }
     sink.End = end;
-    if (gt >= 0) return gt;
-    base += 63 - std::countl_zero(span);
+    if (gt >= 0) {
+      if (gt == guessedGt) {
+        CORVANDEL_XML_OPAQUE(guessedGt);
+        return guessedGt;
+      }
+      return gt;
+    }
+    base += HighestBit(span);
   }
   return ReadAttributes(d, base + 1, last, sink, sawLt);
 }
@@ -570,6 +610,7 @@ bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex la
   };
 
   TIndex i = first;
+  TIndex tagLength = 0;  // of the last start tag read by window, from the end of its name
   while (i <= last) {
     // Text up to the next "<": mostly a line break and indentation.
     TIndex lt = FindFirst(d, i, last, [](std::uint8_t k) { return !(k & kXMLClsSkip); });
@@ -630,12 +671,13 @@ bool BuildTree(TXMLObject& root, const unsigned char* d, TIndex first, TIndex la
       if (terminator != '>') {
         TPropertySink sink(*builder.Arena, d);
 #ifdef CORVANDEL_XML_SSE2
-        gt = terminator == ' ' ? ReadAttributesByWindow(d, p, last, sink, sawLt)
+        gt = terminator == ' ' ? ReadAttributesByWindow(d, p, last, sink, sawLt, tagLength)
                                : ReadAttributes(d, p + 1, last, sink, sawLt);
 #else
         gt = ReadAttributes(d, p + 1, last, sink, sawLt);
 #endif
         if (gt >= 0) sink.Finish(TXMLParser::PropsOf(*element));
+        tagLength = gt - p;
       }
       if (gt < 0) builder.DropLast();
     } else if (terminator != '>') {
