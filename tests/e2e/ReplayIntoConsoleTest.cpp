@@ -1,7 +1,9 @@
-// A session the console recorded live from the stand-in simulator (data/session.sqlite, 150
-// aircraft around EDDN), played back by `corvandel-sim --replay` into the real console: at every
-// simulator time the console shows, its aircraft records, own position and weather are the
-// recording's, and the console's own recording of the playback holds the same polls again.
+// Sessions the console recorded live, played back by `corvandel-sim --replay` into the real console:
+// from the stand-in simulator (data/session.sqlite, 150 aircraft around EDDN) and from FlightGear
+// through its bridge (data/flightgear-session.sqlite, about 33 aircraft taxiing at PHNL, and a
+// message sent). At every simulator time the console shows, its aircraft records, own position and
+// weather are the recording's, and the console's own recording of the playback holds the same polls
+// again.
 
 #include "common/TSimulatorProcess.h"
 #include "console/ConsoleFixture.h"
@@ -19,6 +21,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "console/TConsoleRecorder.h"
@@ -35,9 +39,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kSession = CORVANDEL_E2E_DATA "/session.sqlite";
 // Console polls compared before the test ends.
 constexpr std::size_t kPollsCompared = 6;
+
+struct TRecordedSession {
+  const char* Name;
+  const char* File;             // in the test data folder
+  const char* AirportFile;      // the airport data the console had, in the sample or test data folder
+  const char* Airport;          // the airport the console was started on
+  std::size_t MinimumAircraft;  // the console holds more than this many in every poll
+};
+
+void PrintTo(const TRecordedSession& session, std::ostream* os) {
+  *os << session.Name;
+}
+
+const TRecordedSession kSessions[] = {
+    {"StandInSimulator", "session.sqlite", CORVANDEL_SAMPLE_DIR "/Airport.xml", "EDDN", 100},
+    {"FlightGear", "flightgear-session.sqlite", CORVANDEL_E2E_DATA "/phnl/Airport.xml", "PHNL", 20},
+};
 
 // An aircraft as the console's record holds it after a poll.
 struct TSeenAircraft {
@@ -143,17 +163,27 @@ std::string Difference(const TSeenPoll& seen, const TRecordedPoll& recorded) {
   return {};
 }
 
-class ReplayIntoConsole : public ::testing::Test {
+class ReplayIntoConsole : public ::testing::TestWithParam<TRecordedSession> {
  protected:
+  ReplayIntoConsole() : Session(std::string(CORVANDEL_E2E_DATA "/") + GetParam().File) {}
+
   void SetUp() override {
     ASSERT_FALSE(Sockets.Path.empty());
     ASSERT_TRUE(Folder.isValid());
-    for (const char* name : {"Airport.xml", "script.txt", "ATC.txt"}) {
-      ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANDEL_SAMPLE_DIR "/") + QString::fromLatin1(name),
-                              Folder.filePath(QString::fromLatin1(name))));
-    }
+    // The console's files as they were when it recorded: its airport data, and the sample's scripts
+    // starting on that airport.
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(GetParam().AirportFile), Folder.filePath(QStringLiteral("Airport.xml"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANDEL_SAMPLE_DIR "/ATC.txt"), Folder.filePath(QStringLiteral("ATC.txt"))));
+    QFile sampleScript(QStringLiteral(CORVANDEL_SAMPLE_DIR "/script.txt"));
+    ASSERT_TRUE(sampleScript.open(QIODevice::ReadOnly));
+    QByteArray script = sampleScript.readAll();
+    script.replace("StartAirport = 'EDDN'", QByteArray("StartAirport = '") + GetParam().Airport + "'");
+    QFile ownScript(Folder.filePath(QStringLiteral("script.txt")));
+    ASSERT_TRUE(ownScript.open(QIODevice::WriteOnly));
+    ASSERT_EQ(ownScript.write(script), script.size());
+    ownScript.close();
     qputenv("XDG_DATA_HOME", Folder.filePath(QStringLiteral("data")).toUtf8());
-    ASSERT_TRUE(Simulator.Start({"--socket-dir", Sockets.Path, "--replay", kSession}));
+    ASSERT_TRUE(Simulator.Start({"--socket-dir", Sockets.Path, "--replay", Session}));
     ASSERT_FALSE(Simulator.WaitFor("ready ", 30s).empty());
     Previous = QDir::currentPath();
     QDir::setCurrent(Folder.path());
@@ -166,6 +196,7 @@ class ReplayIntoConsole : public ::testing::Test {
     QDir::setCurrent(Previous);
   }
 
+  const std::string Session;
   TPrivateFolder Sockets;
   QTemporaryDir Folder;
   QString Previous;
@@ -175,8 +206,8 @@ class ReplayIntoConsole : public ::testing::Test {
   std::unique_ptr<TMainForm> Form;
 };
 
-TEST_F(ReplayIntoConsole, ConsoleSeesWhatWasRecordedAtTheRecordedTimes) {
-  const std::multimap<int, TRecordedPoll> recorded = PollsBySecond(kSession);
+TEST_P(ReplayIntoConsole, ConsoleSeesWhatWasRecordedAtTheRecordedTimes) {
+  const std::multimap<int, TRecordedPoll> recorded = PollsBySecond(Session);
   ASSERT_GE(recorded.size(), kPollsCompared + 2);
   const TMainFormProbe ui(*Form);
   TSeenLog seen(*ui.Recording());
@@ -199,7 +230,7 @@ TEST_F(ReplayIntoConsole, ConsoleSeesWhatWasRecordedAtTheRecordedTimes) {
     for (auto it = first; it != last && !difference.empty(); ++it)
       difference = Difference(poll, it->second);
     EXPECT_EQ(difference, "") << "at " << poll.SecondsOfDay;
-    EXPECT_GT(poll.Aircraft.size(), 100u);
+    EXPECT_GT(poll.Aircraft.size(), GetParam().MinimumAircraft);
   }
   // The weather of the recording on the status line (the label shows the last poll's).
   const TRecordedPoll& latest = recorded.find(seen.Polls.back().SecondsOfDay)->second;
@@ -227,6 +258,9 @@ TEST_F(ReplayIntoConsole, ConsoleSeesWhatWasRecordedAtTheRecordedTimes) {
   }
   EXPECT_TRUE(Recorder.Entries.empty()) << ::testing::PrintToString(Recorder.AllTexts());
 }
+
+INSTANTIATE_TEST_SUITE_P(Recorded, ReplayIntoConsole, ::testing::ValuesIn(kSessions),
+                         [](const ::testing::TestParamInfo<TRecordedSession>& param) { return param.param.Name; });
 
 }  // namespace
 }  // namespace corvandel
