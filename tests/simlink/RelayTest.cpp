@@ -228,71 +228,6 @@ TEST_F(RelayServerTest, ARelayThatIsGoneIs12AndTheLinkComesBackWithIt) {
   EXPECT_TRUE(PollPatternTables(console.Link, problem)) << problem;
 }
 
-TEST_F(RelayServerTest, ARelayThatStallsIsATimeOutAndItsLateAnswerIsNotTaken) {
-  TTcpTransport transport("127.0.0.1", Port, Key);
-  const TTransportHandle window = transport.FindModuleWindow(kModuleWindowClass);
-  ASSERT_NE(window, 0u) << transport.LastProblem();
-  const std::uint16_t atom = transport.AddAtom(MappingName(1, 1));
-  TTransportHandle mapping = 0;
-  ASSERT_EQ(transport.CreateMapping(MappingName(1, 1), kBlockSize, mapping), TMappingStatus::Created);
-  std::uint8_t* view = transport.MapView(mapping);
-  const std::uint32_t message = transport.RegisterMessage(kMessageName);
-  // One read of the local hour.
-  StoreU32(view, kReadKind);
-  StoreU32(view + 4, fsoffset::kLocalHour);
-  StoreU32(view + 8, 1);
-  StoreU32(view + 12, 0);
-  StoreU32(view + 17, kEndKind);
-
-  Switch.Mode = TSwitchableModule::Stall;
-  const TSendOutcome stalled = transport.Send(window, message, atom, 200);
-  EXPECT_FALSE(stalled.Delivered);
-  EXPECT_EQ(stalled.LastError, 0u) << "a plain time-out";
-  Switch.Mode = TSwitchableModule::Answer;
-
-  const TSendOutcome next = transport.Send(window, message, atom, 5000);
-  EXPECT_TRUE(next.Delivered) << transport.LastProblem();
-  EXPECT_EQ(next.Result, kModuleSuccess);
-  transport.ReleaseWindow(window);
-}
-
-// The link thread's "Disconnect" frees it from a relay that keeps it waiting: the send ends as
-// abandoned (not as a time-out, nor with the late answer), a sleep ends at once, and after Resume
-// the link works again.
-TEST_F(RelayServerTest, AbandonEndsAWaitingSendAndSleepAndResumeGoesOn) {
-  TTcpTransport transport("127.0.0.1", Port, Key);
-  const TTransportHandle window = transport.FindModuleWindow(kModuleWindowClass);
-  ASSERT_NE(window, 0u) << transport.LastProblem();
-  const std::uint16_t atom = transport.AddAtom(MappingName(1, 2));
-  TTransportHandle mapping = 0;
-  ASSERT_EQ(transport.CreateMapping(MappingName(1, 2), kBlockSize, mapping), TMappingStatus::Created);
-  std::uint8_t* view = transport.MapView(mapping);
-  const std::uint32_t message = transport.RegisterMessage(kMessageName);
-  StoreU32(view, kReadKind);
-  StoreU32(view + 4, fsoffset::kLocalHour);
-  StoreU32(view + 8, 1);
-  StoreU32(view + 12, 0);
-  StoreU32(view + 17, kEndKind);
-
-  Switch.Mode = TSwitchableModule::Stall;
-  TSendOutcome waited;
-  std::thread link([&] { waited = transport.Send(window, message, atom, 5000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  transport.Abandon();
-  link.join();
-  EXPECT_FALSE(waited.Delivered);
-  EXPECT_EQ(waited.LastError, kErrorAbandoned);
-  transport.Sleep(600000);  // returns at once while abandoned
-  EXPECT_EQ(transport.Send(window, message, atom, 5000).LastError, kErrorAbandoned);
-
-  transport.Resume();
-  Switch.Mode = TSwitchableModule::Answer;
-  const TSendOutcome next = transport.Send(window, message, atom, 5000);
-  EXPECT_TRUE(next.Delivered) << transport.LastProblem();
-  EXPECT_EQ(next.Result, kModuleSuccess);
-  transport.ReleaseWindow(window);
-}
-
 // A client of the relay at the transport's level: the module's window and a block holding one read
 // of the local hour.
 struct THourExchange {
@@ -309,12 +244,56 @@ struct THourExchange {
     StoreU32(view + 12, 0);
     StoreU32(view + 17, kEndKind);
   }
-  TSendOutcome Send() { return Transport.Send(Window, Transport.RegisterMessage(kMessageName), Atom, 2000); }
+  TSendOutcome Send(std::uint32_t timeoutMs = 2000) {
+    return Transport.Send(Window, Transport.RegisterMessage(kMessageName), Atom, timeoutMs);
+  }
 
   TTcpTransport Transport;
   TTransportHandle Window = 0;
   std::uint16_t Atom = 0;
 };
+
+TEST_F(RelayServerTest, ARelayThatStallsIsATimeOutAndItsLateAnswerIsNotTaken) {
+  THourExchange hour(Port, Key, 1);
+  ASSERT_NE(hour.Window, 0u) << hour.Transport.LastProblem();
+
+  Switch.Mode = TSwitchableModule::Stall;
+  const TSendOutcome stalled = hour.Send(200);
+  EXPECT_FALSE(stalled.Delivered);
+  EXPECT_EQ(stalled.LastError, 0u) << "a plain time-out";
+  Switch.Mode = TSwitchableModule::Answer;
+
+  const TSendOutcome next = hour.Send(5000);
+  EXPECT_TRUE(next.Delivered) << hour.Transport.LastProblem();
+  EXPECT_EQ(next.Result, kModuleSuccess);
+  hour.Transport.ReleaseWindow(hour.Window);
+}
+
+// The link thread's "Disconnect" frees it from a relay that keeps it waiting: the send ends as
+// abandoned (not as a time-out, nor with the late answer), a sleep ends at once, and after Resume
+// the link works again.
+TEST_F(RelayServerTest, AbandonEndsAWaitingSendAndSleepAndResumeGoesOn) {
+  THourExchange hour(Port, Key, 2);
+  ASSERT_NE(hour.Window, 0u) << hour.Transport.LastProblem();
+
+  Switch.Mode = TSwitchableModule::Stall;
+  TSendOutcome waited;
+  std::thread link([&] { waited = hour.Send(5000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  hour.Transport.Abandon();
+  link.join();
+  EXPECT_FALSE(waited.Delivered);
+  EXPECT_EQ(waited.LastError, kErrorAbandoned);
+  hour.Transport.Sleep(600000);  // returns at once while abandoned
+  EXPECT_EQ(hour.Send(5000).LastError, kErrorAbandoned);
+
+  hour.Transport.Resume();
+  Switch.Mode = TSwitchableModule::Answer;
+  const TSendOutcome next = hour.Send(5000);
+  EXPECT_TRUE(next.Delivered) << hour.Transport.LastProblem();
+  EXPECT_EQ(next.Result, kModuleSuccess);
+  hour.Transport.ReleaseWindow(hour.Window);
+}
 
 // Another module in the place of the one a client found: its window is gone (kErrorWindowGone, which
 // the client does not retry) on the connection it has and on a new one, whether the relay ran on or
