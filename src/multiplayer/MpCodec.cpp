@@ -66,12 +66,13 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
-// The 16-bit value of a one-word property, as FlightGear packs it (clamped to +-32767).
+// The 16-bit value of a one-word property, clamped to +-32767 as FlightGear clamps it. Rounded to
+// the nearest step (FlightGear cuts toward zero): a value read from a packet goes out unchanged.
 std::uint32_t ShortWord(std::uint32_t id, double value) {
   if (!(value == value)) value = 0.0;
   if (value > 32767.0) value = 32767.0;
   if (value < -32767.0) value = -32767.0;
-  const auto packed = static_cast<std::int16_t>(value);
+  const auto packed = static_cast<std::int16_t>(std::lround(value));
   return (id << 16) | static_cast<std::uint16_t>(packed);
 }
 

@@ -15,7 +15,7 @@ enum class TMpValueKind : std::uint8_t { Int, Bool, Float, String };
 enum class TMpPackedForm : std::uint8_t {
   AsIs,        // id word, then the value word (strings: id and length in one word, then the bytes)
   Short,       // one word: id in the high 16 bits, the value as a signed 16-bit integer
-  ShortFloat,  // one word like Short; the float times Scale, rounded toward zero
+  ShortFloat,  // one word like Short; the float times Scale, to the nearest step
 };
 
 struct TMpPropertyType {

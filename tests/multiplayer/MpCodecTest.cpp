@@ -152,6 +152,19 @@ TEST(OriginalEncoding, SameValuesAsThePackedDatagram) {
   }
 }
 
+TEST(CapturedDatagrams, WrittenAgainByteForByte) {
+  for (const std::string folder : {"parked-chat", "squawk-7700"}) {
+    for (const TBytes& datagram : test::Captured(folder)) {
+      TMpPositionMessage message;
+      std::string reason;
+      if (!Decode(datagram, message, reason, true)) continue;
+      TBytes again;
+      EXPECT_EQ(EncodeMpDatagram(message, TMpEncoding::Packed, again), 0u);
+      ASSERT_EQ(again, datagram) << folder;
+    }
+  }
+}
+
 // --- Unknown properties ---------------------------------------------------------------------------
 
 TEST(UnknownProperties, OneWordFormsAreSkippedOthersEndTheListKeepingWhatCameBefore) {
