@@ -6,8 +6,10 @@ namespace corvandel::multiplayer {
 
 namespace {
 
-// The longest wait between two steps: silent pilots age out on time even with no traffic.
-constexpr std::chrono::milliseconds kLongestWait{200};
+// The thread takes the waiting datagrams in batches this far apart rather than waking for each:
+// a hundred pilots at 10 Hz would wake it a thousand times a second. The positions wait at most
+// this long; chat lines handed in and the presence go out on time.
+constexpr std::chrono::milliseconds kBatchInterval{50};
 
 }  // namespace
 
@@ -65,11 +67,6 @@ void TMpStationThread::Run() {
   if (!opened) return;
   TMpClock::time_point lastPublished{};
   while (!Stopping) {
-    const auto now = TMpClock::now();
-    const auto untilDue = std::chrono::duration_cast<std::chrono::milliseconds>(Session.NextPresenceDue() - now);
-    const auto wait = std::clamp(untilDue, std::chrono::milliseconds(0), kLongestWait);
-    Session.Wait(static_cast<int>(wait.count()), &Waker);
-    Waker.Drain();
     std::vector<std::string> lines;
     {
       std::lock_guard lock(Guard);
@@ -82,10 +79,17 @@ void TMpStationThread::Run() {
     std::vector<TMpEvent> events = Session.TakeEvents();
     const bool publish = !events.empty() || stepped - lastPublished >= kPublishInterval;
     if (publish) lastPublished = stepped;
-    std::lock_guard lock(Guard);
-    for (TMpEvent& event : events)
-      Events.push_back(std::move(event));
-    if (publish) Publish(stepped);
+    {
+      std::lock_guard lock(Guard);
+      for (TMpEvent& event : events)
+        Events.push_back(std::move(event));
+      if (publish) Publish(stepped);
+    }
+    // Until the next batch or presence, or until woken for a chat line or the end.
+    const auto next = std::min(stepped + kBatchInterval, Session.NextPresenceDue());
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - TMpClock::now());
+    Waker.WaitSocket().Wait(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
+    Waker.Drain();
   }
 }
 

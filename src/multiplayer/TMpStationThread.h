@@ -22,7 +22,7 @@ namespace corvandel::multiplayer {
 
 class TMpStationThread {
  public:
-  // The pilots are published this often at most (and whenever the session opens or fails).
+  // The pilots are published this often (and whenever events come).
   static constexpr std::chrono::milliseconds kPublishInterval{100};
 
   struct TUpdate {

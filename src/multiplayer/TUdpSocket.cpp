@@ -133,6 +133,9 @@ bool TUdpSocket::Open(const std::string& address, std::uint16_t port, std::strin
   }
 #endif
   Handle = static_cast<std::uintptr_t>(made);
+  // Room for bursts while the owner takes datagrams in batches (the system may grant less).
+  const int receiveBytes = 1 << 20;
+  setsockopt(Native(Handle), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBytes), sizeof receiveBytes);
   const sockaddr_in native = ToNative(local);
   if (bind(Native(Handle), reinterpret_cast<const sockaddr*>(&native), sizeof native) != 0) {
     error = local.Text() + ": " + ErrorText(LastError());
