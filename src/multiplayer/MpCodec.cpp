@@ -227,6 +227,7 @@ bool DecodeMpDatagram(const std::uint8_t* data, std::size_t size, TMpPositionMes
                       std::string& reason, bool keepProperties) {
   ClearPropertyFields(message);
   message.Callsign.clear();
+  message.Unplaced = false;
   if (size < kHeaderBytes) {
     reason = "a datagram of " + std::to_string(size) + " bytes is shorter than the header";
     return false;
@@ -296,6 +297,11 @@ bool DecodeMpDatagram(const std::uint8_t* data, std::size_t size, TMpPositionMes
   }
   message.Place = EcefToGeodetic(message.PositionM);
   const double altitudeFt = message.Place.AltitudeM / kMetresPerFoot;
+  if (std::abs(altitudeFt - kUnplacedAltitudeFt) < 1.0) {
+    message.Unplaced = true;
+    reason = from + "not placed yet (-9999 ft while its scenery loads)";
+    return false;
+  }
   if (!(altitudeFt >= kLowestAltitudeFt && altitudeFt <= kHighestAltitudeFt)) {
     reason = from + "an absurd position (" + std::to_string(std::llround(altitudeFt)) + " ft)";
     return false;

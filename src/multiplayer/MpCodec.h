@@ -18,10 +18,12 @@ namespace corvandel::multiplayer {
 inline constexpr double kLowestAltitudeFt = -2000.0;
 inline constexpr double kHighestAltitudeFt = 400000.0;
 inline constexpr double kFastestMps = 10000.0;
+// FlightGear's altitude before its aircraft is placed.
+inline constexpr double kUnplacedAltitudeFt = -9999.0;
 
 // Reads one datagram into `message` (reused: its buffers keep their room). False with `reason`, one
 // line that names the sender's callsign once it could be read, for anything but a sound position
-// message. Known properties (transponder, chat, ATC frequency) fill their fields; the whole list is
+// message (message.Unplaced tells the harmless kind). Known properties (transponder, chat, ATC frequency) fill their fields; the whole list is
 // kept in message.Properties only with `keepProperties`. A property id the protocol does not know
 // ends the list when its value's length cannot be known (its id and what came before are kept); in
 // the packed one-word form it is skipped.

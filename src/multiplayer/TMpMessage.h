@@ -65,6 +65,10 @@ struct TMpPositionMessage {
   std::array<float, 3> AngularAcceleration{};
   TMpEncoding Encoding = TMpEncoding::Packed;
 
+  // The sender's simulator has not placed its aircraft yet: FlightGear sends -9999 ft while its
+  // scenery loads. Such a datagram is refused, but it is no fault (decoding only).
+  bool Unplaced = false;
+
   // Read from the properties (decoding only).
   TGeodetic Place;
   TMpTransponder Transponder;

@@ -166,6 +166,10 @@ void TMpSession::Handle(const TUdpAddress& from, std::size_t size, TMpClock::tim
   std::string reason;
   if (size > Buffer.size() || !DecodeMpDatagram(Buffer.data(), size, Incoming, reason)) {
     if (size > Buffer.size()) reason = "a datagram longer than " + std::to_string(Buffer.size()) + " bytes";
+    if (Incoming.Unplaced && size <= Buffer.size()) {
+      ++Statistics.Unplaced;
+      return;
+    }
     ++Statistics.Dropped;
     LogDrop(from, reason, now);
     return;

@@ -85,6 +85,7 @@ class TMpSession {
     std::uint64_t Received = 0;  // datagrams
     std::uint64_t Positions = 0;
     std::uint64_t Dropped = 0;  // malformed
+    std::uint64_t Unplaced = 0;  // from a simulator still loading its scenery
     std::uint64_t Stale = 0;    // out of order
     std::uint64_t Sent = 0;
     std::uint64_t SendFailures = 0;

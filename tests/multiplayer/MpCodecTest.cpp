@@ -46,7 +46,8 @@ TEST(CapturedDatagrams, PositionsCallsignModelAndHeadingAsFlightGearReported) {
       if (folder == "parked-chat" && i < static_cast<std::size_t>(test::kUnsettledDatagrams)) {
         // -9999 ft until the scenery had loaded.
         EXPECT_FALSE(sound);
-        EXPECT_THAT(reason, HasSubstr("from N815CV: an absurd position (-9999 ft)"));
+        EXPECT_TRUE(message.Unplaced);
+        EXPECT_EQ(reason, "from N815CV: not placed yet (-9999 ft while its scenery loads)");
         continue;
       }
       ASSERT_TRUE(sound) << reason;
@@ -197,6 +198,7 @@ TEST_P(MalformedDatagram, IsRefusedWithItsReason) {
   TMpPositionMessage message;
   std::string reason;
   EXPECT_FALSE(Decode(bytes, message, reason, true));
+  EXPECT_FALSE(message.Unplaced);
   EXPECT_THAT(reason, HasSubstr(GetParam().Reason));
   EXPECT_EQ(reason.find('\n'), std::string::npos);
 }

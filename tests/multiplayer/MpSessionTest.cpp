@@ -163,6 +163,19 @@ TEST_F(Station, TakesFlightGearsDatagramsPositionTransponderAndEachChatLineOnce)
   EXPECT_TRUE(Log.empty());
 }
 
+TEST_F(Station, PassesOverPilotsNotPlacedYetWithoutALogLine) {
+  Open(StationAt(0));
+  const std::vector<TBytes> datagrams = test::Captured("parked-chat");
+  for (int i = 0; i <= test::kUnsettledDatagrams; ++i)
+    Pilot.Send(datagrams[static_cast<std::size_t>(i)], Session->LocalPort());
+  ASSERT_TRUE(ReceivedCount(test::kUnsettledDatagrams + 1));
+  EXPECT_EQ(Session->Stats().Unplaced, static_cast<std::uint64_t>(test::kUnsettledDatagrams));
+  EXPECT_EQ(Session->Stats().Dropped, 0u);
+  EXPECT_EQ(Session->Stats().Positions, 1u);
+  EXPECT_TRUE(Log.empty());
+  ASSERT_NE(Session->Pilots().Find("N815CV"), nullptr);
+}
+
 TEST_F(Station, SendsItsPresenceOnceASecondAsAController) {
   Open(StationAt(Pilot.Port()));
   std::vector<double> times;
