@@ -12,6 +12,7 @@
 //   6. the last pilot quits: the station lets it go within 12 s
 //
 //   mp-integration-driver --listen PORT --pilot CALLSIGN:HTTPPORT:INPORT ... [--wait-minutes N]
+//                         [--shot FILE.png]
 
 #include <chrono>
 #include <cmath>
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   std::uint16_t listen = 5000;
   std::vector<TPilotSpec> pilots;
   int waitMinutes = 15;
+  std::string shot;  // a screenshot of the display (ImageMagick's import) once the chat arrived
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const std::string value = argv[i + 1];
@@ -146,9 +148,11 @@ int main(int argc, char** argv) {
       pilots.push_back(pilot);
     } else if (option == "--wait-minutes") {
       waitMinutes = std::atoi(value.c_str());
+    } else if (option == "--shot") {
+      shot = value;
     } else {
       std::cerr << "usage: mp-integration-driver --listen PORT --pilot CALLSIGN:HTTPPORT:INPORT ... "
-                   "[--wait-minutes N]\n";
+                   "[--wait-minutes N] [--shot FILE.png]\n";
       return 2;
     }
   }
@@ -230,6 +234,9 @@ int main(int argc, char** argv) {
     Report(arrived, "3. the station's chat in " + pilot.Callsign + "'s /sim/multiplay/chat-history after " +
                         Fixed(Seconds(TClock::now() - sayAt), 1) + " s");
   }
+  // FlightGear shows the line on its screen for a few seconds.
+  if (!shot.empty() && std::system(("import -window root '" + shot + "' 2>/dev/null").c_str()) == 0)
+    Note("screenshot with the line on FlightGear's screen: " + shot);
   station.Until([] { return false; }, 12s);  // the line is held ten seconds
   for (const TPilotSpec& pilot : pilots) {
     const std::string history = TFgHttp(pilot.HttpPort).Text("/sim/multiplay/chat-history").value_or("");
@@ -241,8 +248,8 @@ int main(int argc, char** argv) {
   const TPilotSpec& last = pilots.back();
   TFgHttp lastFg(last.HttpPort);
   const std::string request = "PHNL_TW, " + last.Callsign + " at the ramp, request taxi";
-  lastFg.Set("/sim/multiplay/chat", request);
   const auto chatAt = TClock::now();
+  lastFg.Set("/sim/multiplay/chat", request);
   const bool chatArrived = station.Until([&] { return station.ChatCount(last.Callsign, request) > 0; }, 30s);
   Report(chatArrived, "4. \"" + request + "\" from " + last.Callsign + " at the station after " +
                           Fixed(Seconds(TClock::now() - chatAt), 1) + " s");
@@ -262,8 +269,8 @@ int main(int argc, char** argv) {
       },
       60s);
   Note("transponder of " + last.Callsign + " replying: " + (replying ? "yes" : "no"));
-  lastFg.SetNumber("/instrumentation/transponder/id-code", 4321);
   const auto squawkAt = TClock::now();
+  lastFg.SetNumber("/instrumentation/transponder/id-code", 4321);
   const bool squawked = station.Until(
       [&] {
         const TMpPilot* seen = station.Pilot(last.Callsign);
