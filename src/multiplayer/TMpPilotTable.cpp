@@ -12,6 +12,10 @@ bool IsControllerModel(const std::string& model) {
 TMpPilotTable::TTaken TMpPilotTable::Take(const TMpPositionMessage& message, TMpClock::time_point now,
                                           TMpChatLine& line) {
   TTaken taken;
+  if (Pilots.size() >= kMaxPilots && Pilots.find(message.Callsign) == Pilots.end()) {
+    taken.Full = true;
+    return taken;
+  }
   auto [found, inserted] = Pilots.try_emplace(message.Callsign);
   TMpPilot& pilot = found->second;
   if (inserted) {

@@ -50,10 +50,13 @@ class TMpPilotTable {
   // A position stamped this much before the pilot's last one arrived out of order and is dropped;
   // further back, the pilot's simulator has started again.
   static constexpr double kReorderWindowS = 10.0;
+  // No more pilots than this at once: a flood of made-up callsigns cannot eat the memory.
+  static constexpr std::size_t kMaxPilots = 2000;
 
   struct TTaken {
     bool Joined = false;     // the first position of this callsign (again, after it had gone)
     bool Stale = false;      // arrived out of order and was dropped
+    bool Full = false;       // a new callsign while kMaxPilots are there: passed over
     bool HasChatLine = false;
   };
 

@@ -183,6 +183,13 @@ void TMpSession::Handle(const TUdpAddress& from, std::size_t size, TMpClock::tim
     ++Statistics.Stale;
     return;
   }
+  if (taken.Full) {
+    ++Statistics.Dropped;
+    LogDrop(from, "from " + Incoming.Callsign + ": already " + std::to_string(TMpPilotTable::kMaxPilots) +
+                      " pilots, no room for another",
+            now);
+    return;
+  }
   if (StationSettings.AnswerPilots) PilotAddresses[Incoming.Callsign] = from;
   const auto wall = std::chrono::system_clock::now();
   if (taken.Joined) Events.push_back({TMpEventKind::PilotJoined, Incoming.Callsign, {}, now, wall});

@@ -44,7 +44,8 @@ struct TMpStationSettings {
   // A multiplayer server, or pilots' FlightGear --multiplay=in addresses.
   std::vector<TMpDestination> Destinations;
   // Also send the presence back to every pilot heard (to the address its packets come from, which
-  // is where FlightGear listens): peer-to-peer without naming the pilots beforehand.
+  // is where FlightGear listens): peer-to-peer without naming the pilots beforehand. Only on a
+  // network where nobody forges senders: each made-up sender would get the presence too.
   bool AnswerPilots = false;
   TMpEncoding Encoding = TMpEncoding::Packed;
 };
@@ -84,7 +85,7 @@ class TMpSession {
   struct TStats {
     std::uint64_t Received = 0;  // datagrams
     std::uint64_t Positions = 0;
-    std::uint64_t Dropped = 0;  // malformed
+    std::uint64_t Dropped = 0;  // malformed, or no room for another pilot
     std::uint64_t Unplaced = 0;  // from a simulator still loading its scenery
     std::uint64_t Stale = 0;    // out of order
     std::uint64_t Sent = 0;

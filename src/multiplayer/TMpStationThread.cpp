@@ -88,8 +88,14 @@ void TMpStationThread::Run() {
     // Until the next batch or presence, or until woken for a chat line or the end.
     const auto next = std::min(stepped + kBatchInterval, Session.NextPresenceDue());
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - TMpClock::now());
-    Waker.WaitSocket().Wait(static_cast<int>(std::max<std::int64_t>(0, wait.count())));
-    Waker.Drain();
+    const auto waitMs = std::max<std::int64_t>(0, wait.count());
+    if (Waker.IsValid()) {
+      Waker.WaitSocket().Wait(static_cast<int>(waitMs));
+      Waker.Drain();
+    } else {
+      // No loopback socket to be woken by: chat lines wait for the next batch.
+      std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    }
   }
 }
 

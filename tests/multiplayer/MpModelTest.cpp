@@ -199,6 +199,16 @@ TEST_F(PilotTable, DatagramsOutOfOrderAreDroppedASimulatorStartedAgainIsNot) {
   EXPECT_EQ(line.Text, "back");
 }
 
+TEST_F(PilotTable, NoRoomBeyondItsLimitForNewCallsignsOnly) {
+  for (std::size_t i = 0; i < TMpPilotTable::kMaxPilots; ++i)
+    Take(Position(("P" + std::to_string(i)).c_str(), 1.0), 0);
+  TMpChatLine line;
+  EXPECT_TRUE(Pilots.Take(Position("LATE", 1.0), Start, line).Full);
+  EXPECT_EQ(Pilots.Find("LATE"), nullptr);
+  EXPECT_FALSE(Pilots.Take(Position("P7", 2.0), Start, line).Full);
+  EXPECT_EQ(Pilots.Size(), TMpPilotTable::kMaxPilots);
+}
+
 TEST_F(PilotTable, ControllersAreToldApart) {
   TMpPositionMessage station = Position("EDDN_TW", 1.0);
   station.Model = "ATC/corvandel";
