@@ -1,5 +1,5 @@
 # The Windows build (mingw-w64, see cmake/mingw-w64-x86_64.cmake): the Qt-free simulator link, the
-# relay, and the Windows test and benchmark programs. The Linux build drives it and runs its programs
+# multiplayer station, the relay, and the Windows test and benchmark programs. The Linux build drives it and runs its programs
 # under Wine (cmake/CorvandelWin32Build.cmake).
 
 # GoogleTest from Debian's sources (package googletest), built with the cross compiler.
@@ -10,6 +10,7 @@ if(CORVANDEL_TESTS)
 endif()
 
 add_subdirectory(src/simlink)
+add_subdirectory(src/multiplayer)
 add_subdirectory(tools)
 add_subdirectory(tests/win32)
 if(CORVANDEL_BENCH)
